@@ -1,0 +1,11 @@
+// The program's entry and its main window.
+#pragma once
+#include "platform/types.h"
+
+using Instance = void*;
+
+// Runs the program; returns its exit code.
+int WinMain(Instance instance, Instance previous, const char* commandLine, int showCommand);
+bool InitInstance(Instance instance, int showCommand);
+Window CreateMenuBar(Window parent);
+LResult MainWndProc(Window window, uint32_t message, WParam wParam, LParam lParam);

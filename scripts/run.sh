@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the program and runs it: in a window with sound where there is a
+# display, otherwise the bundled headless demo. Extra arguments go to the program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+scripts/build.sh release -DZELVATRO_TESTS=OFF -DZELVATRO_BENCH=OFF
+exe=build/release/host/zelvatro
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  exec "$exe" "$@"
+fi
+mkdir -p demo-output
+echo "No display found: running the headless demo."
+"$exe" --headless --script host/demo.zvs --record demo-output/demo.wav "$@"
+echo "Recorded sound: $(pwd)/demo-output/demo.wav"
+echo "Screenshot:     $(pwd)/demo-output/demo.png"
