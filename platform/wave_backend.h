@@ -1,0 +1,63 @@
+// The wave back ends behind platform/wave.h, and the front end's calls that
+// choose and start one.
+//
+// platform/wave.cpp checks handles, header sizes and header states, then
+// dispatches to the one back end chosen at start. A back end keeps its own
+// device records; WaveOut and WaveIn are its records' addresses.
+#pragma once
+#include <cstdint>
+#include <string>
+#include "platform/wave.h"
+
+enum class WaveBackendKind { Virtual, Sdl };
+
+struct WaveOptions {
+  std::string micFile;     // --mic: WAV file the input device records from
+  std::string recordFile;  // --record: WAV file of everything the output plays
+  std::string deviceName;  // --audio-device: SDL output device name
+  std::string fault;       // --wave-fault: virtual back end fault list
+};
+
+// Chooses and starts the back end once; false with a one-line reason.
+bool StartWaveBackend(WaveBackendKind kind, const WaveOptions& options, std::string* error);
+// Closes what is still open and finishes the recording file; safe to call twice.
+void StopWaveBackend();
+// Prints SDL's output and capture devices; returns the exit code.
+int ListAudioDevices();
+
+// What a back end provides. wave.cpp has already checked the handle, the
+// header pointer and size, and the preparation rules (a header is prepared
+// before it is queued and is not unprepared while queued).
+struct WaveBackend {
+  uint32_t (*outDeviceCount)();
+  uint32_t (*outQueryFormat)(uint32_t device, const WaveFormat* format);
+  uint32_t (*outOpen)(WaveOut* out, uint32_t device, const WaveFormat* format, Window notify);
+  uint32_t (*outPrepare)(WaveOut out, WaveHeader* header);
+  uint32_t (*outWrite)(WaveOut out, WaveHeader* header);
+  uint32_t (*outPause)(WaveOut out);
+  uint32_t (*outRestart)(WaveOut out);
+  uint32_t (*outReset)(WaveOut out);
+  uint32_t (*outClose)(WaveOut out);
+  uint32_t (*outPosition)(WaveOut out, uint64_t* samples);
+  void (*outLock)(WaveOut out);
+  void (*outUnlock)(WaveOut out);
+  // Whether the device still holds the header (it may not be unprepared then).
+  bool (*outHolds)(WaveOut out, const WaveHeader* header);
+
+  uint32_t (*inOpen)(WaveIn* in, uint32_t device, const WaveFormat* format, Window notify);
+  uint32_t (*inPrepare)(WaveIn in, WaveHeader* header);
+  uint32_t (*inAddBuffer)(WaveIn in, WaveHeader* header);
+  uint32_t (*inStart)(WaveIn in);
+  uint32_t (*inStop)(WaveIn in);
+  uint32_t (*inReset)(WaveIn in);
+  uint32_t (*inClose)(WaveIn in);
+  bool (*inHolds)(WaveIn in, const WaveHeader* header);
+};
+
+// The back end wave.h dispatches to; nullptr (the start) means no devices.
+void SetWaveBackend(const WaveBackend* backend);
+const WaveBackend* ActiveWaveBackend();
+
+// The only format the devices accept: 22050 Hz, 16-bit mono PCM.
+constexpr uint32_t kWaveRate = 22050;
+bool IsSupportedWaveFormat(const WaveFormat* format);
