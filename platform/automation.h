@@ -6,3 +6,11 @@
 using StateHook = void (*)(nlohmann::json& state);
 void AddStateHook(StateHook hook);
 nlohmann::json CollectState();
+
+// Per-class extra fields of each window in `windows` (e.g. checked,
+// position): describe adds keys to the window's object. One per class name;
+// registering again replaces it.
+using WindowDescriber = void (*)(Window window, nlohmann::json& entry);
+void SetWindowDescriber(const char16_t* className, WindowDescriber describe);
+// Hooks run after the platform's part and may replace its keys: the dialogs
+// set `modal` (null by default) and the shell adds `menubar` and `menu`.

@@ -72,6 +72,10 @@ enum : uint32_t {
   WS_TABSTOP = 0x00010000u,
   WS_POPUP = 0x80000000u,
 };
+// Extended styles.
+enum : uint32_t {
+  WS_EX_TOPMOST = 0x00000008u,  // composed above every other top-level window
+};
 // Class styles.
 enum : uint32_t { CS_VREDRAW = 0x0001, CS_HREDRAW = 0x0002 };
 
