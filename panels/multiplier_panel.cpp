@@ -1,0 +1,61 @@
+#include "panels/frame.h"
+#include "panels/panels.h"
+#include "patch/model.h"
+#include "platform/controls.h"
+#include "platform/paint.h"
+#include "platform/window.h"
+#include "resources/ids.h"
+
+static LResult OnMultiplierCreate(Window window) {
+  SetPanelCaption(u"ZV - Multiplier");
+  Rect client = GetClientRect(window);
+  CreateFrameButtons(window, client, BS_PUSHBUTTON);
+  ShowPlayState();
+  return 0;
+}
+
+// Widens g_panelWidth by one pixel on every paint; panels opened later keep it.
+static LResult OnMultiplierPaint(Window window) {
+  PaintInfo paint;
+  Surface* surface = BeginPaint(window, &paint);
+  Rect client = GetClientRect(window);
+  g_panelWidth = (client.right - client.left) + 1;
+  DrawTwoInputTraces(window, surface, client, g_panelWidth);
+  DrawPanelOutline(surface, client);
+  EndPaint(window, &paint);
+  return 0;
+}
+
+static LResult OnMultiplierCommand(Window window, WParam wParam) {
+  switch (LowWord(wParam)) {
+    case IDC_HELP:
+      HelpCommand(window, IDD_HELP_MULTIPLIER);
+      break;
+    case IDC_PLAY:
+      PlayCommand();
+      break;
+  }
+  return 0;
+}
+
+static LResult OnMultiplierColor(WParam surface) {
+  return AnswerControlColor(surface, kPanelYellow, &kPanelBlack, g_smallFont, g_blackBrush);
+}
+
+LResult MultiplierPanelProc(Window window, uint32_t message, WParam wParam, LParam lParam) {
+  switch (message) {
+    case WM_CREATE:
+      return OnMultiplierCreate(window);
+    case WM_PAINT:
+      return OnMultiplierPaint(window);
+    case WM_COMMAND:
+      return OnMultiplierCommand(window, wParam);
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSTATIC:
+      return OnMultiplierColor(wParam);
+    default:
+      return DefWindowProc(window, message, wParam, lParam);
+  }
+}
