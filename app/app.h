@@ -1,8 +1,14 @@
 // The program's entry and its main window.
 #pragma once
+#include "platform/shell.h"
 #include "platform/types.h"
 
 using Instance = void*;
+
+// Kept by InitInstance before anything else.
+extern Instance g_instance;
+// Zero-filled and never set; handed to the shell with settings changes.
+extern ShellActivateInfo g_shellActivateInfo;
 
 // Runs the program; returns its exit code.
 int WinMain(Instance instance, Instance previous, const char* commandLine, int showCommand);

@@ -1,0 +1,199 @@
+// The main window: its creation sequence, layout, command table, message
+// routing and shutdown.
+#include "app/main_window.h"
+
+#include "app/app.h"
+#include "audio/audio.h"
+#include "diagram/diagram.h"
+#include "panels/panels.h"
+#include "patch/model.h"
+#include "patch/patch.h"
+#include "platform/dialog.h"
+#include "platform/memory.h"
+#include "platform/paint.h"
+#include "platform/resources.h"
+#include "platform/shell.h"
+#include "platform/window.h"
+#include "resources/ids.h"
+
+ShellActivateInfo g_shellActivateInfo{};
+
+namespace {
+
+constexpr int32_t kSmallFontHeight = 8;
+constexpr int32_t kSmallFontWidth = 4;
+
+// --- Commands ---------------------------------------------------------------
+
+void CloseMainWindow(int) { SendMessage(g_mainWindow, WM_CLOSE, 0, 0); }
+
+void ShowAboutBox(int) {
+  DialogBoxIndirectParam(FindDialogResource(IDD_ABOUT), g_mainWindow, HelpDialogProc, 0);
+}
+
+void RunDelete(int) { DeleteCommand(); }
+void RunEvaluate(int) { EvaluatePatch(); }
+
+struct Command {
+  int id;
+  void (*run)(int id);
+};
+const Command kCommands[] = {
+    {ID_QUIT, CloseMainWindow},
+    {IDM_EXIT, CloseMainWindow},
+    {IDM_ABOUT, ShowAboutBox},
+    {ID_DELETE, RunDelete},
+    {ID_ADD_ADDER, AddModuleCommand},
+    {ID_ADD_MULTIPLIER, AddModuleCommand},
+    {ID_ADD_OSCILLATOR, AddModuleCommand},
+    {ID_ADD_NOISE, AddModuleCommand},
+    {ID_ADD_VOLUME, AddModuleCommand},
+    {ID_ADD_MICROPHONE, AddModuleCommand},
+    {ID_EVALUATE, RunEvaluate},
+};
+
+LResult OnCommand(Window window, WParam wParam, LParam lParam) {
+  int id = LowWord(wParam);
+  for (const Command& c : kCommands) {
+    if (c.id != id) continue;
+    c.run(id);
+    return 0;
+  }
+  return DefWindowProc(window, WM_COMMAND, wParam, lParam);
+}
+
+// --- Creation ---------------------------------------------------------------
+
+void CreateDrawingResources() {
+  g_blackBrush = CreateSolidBrush(Rgb(0, 0, 0));
+  g_whiteBrush = CreateSolidBrush(Rgb(255, 255, 255));
+  g_greenBrush = CreateSolidBrush(Rgb(0, 255, 0));
+  g_redBrush = CreateSolidBrush(Rgb(255, 0, 0));
+  g_greenPen = CreatePen(PS_SOLID, 1, Rgb(0, 255, 0));
+  g_redPen = CreatePen(PS_SOLID, 1, Rgb(255, 0, 0));
+  FontDesc font = GetFontDesc(GetSystemFont());
+  font.height = kSmallFontHeight;
+  font.width = kSmallFontWidth;
+  font.weight = FW_NORMAL;
+  g_smallFont = CreateFontIndirect(font);
+}
+
+void CreateDrawingSurfaces(Window window) {
+  Surface* screen = GetSurface(window);
+  g_diagramDC = CreateCompatibleSurface(screen);
+  g_markerDC = CreateCompatibleSurface(screen);
+  SelectBitmap(g_markerDC, LoadBitmap(IDB_MARKER));
+  Rect client = GetClientRect(window);
+  SelectBitmap(g_diagramDC, CreateCompatibleBitmap(screen, client.right, client.bottom));
+  ReleaseSurface(window, screen);
+}
+
+// The lowest frequency whose cycle still fits in one block, at least 1 Hz.
+void ComputeMinFrequency() {
+  int32_t quotient = int32_t(float(g_sampleRate) / float(kSamplesPerBlock));
+  g_minFrequency = quotient <= 0 ? 1 : uint32_t(quotient);
+}
+
+// Null when it worked, else the text of the failure.
+const char16_t* StartAudioAndModules(Window window) {
+  if (OpenAudio(1, 1, g_sampleRate, kSamplesPerBlock, window) == 0)
+    return u"Unable to initialise Sound System";
+  if (StartPlaybackLoop() != 0) return u"Unable to start playback";
+  g_blockBytes = GetOutputBufferBytes();
+  g_modules = static_cast<Module*>(LocalAllocZeroed(kMaxModules * sizeof(Module)));
+  if (!g_modules) return u"Unable to create Oscillator Objects";
+  return nullptr;
+}
+
+LResult OnCreate(Window window) {
+  g_mainWindow = window;
+  g_menuBar = CreateMenuBar(window);
+  AddToolbarButtons(g_menuBar);
+  ComputeLayout(GetWindowRect(window));
+  g_panel = nullptr;
+  CreateDrawingResources();
+  CreateDrawingSurfaces(window);
+  g_tracePoints = g_diagramWidth;
+  ComputeMinFrequency();
+  if (const char16_t* failure = StartAudioAndModules(window)) {
+    // Creation still succeeds; the close destroys the window and so ends the program.
+    ShowErrorBox(failure);
+    SendMessage(window, WM_CLOSE, 0, 0);
+    return 0;
+  }
+  BuildDefaultPatch();
+  OpenSelectedPanel(0);
+  return 0;
+}
+
+// --- Other messages ---------------------------------------------------------
+
+LResult OnDestroy() {
+  ResetOutput();
+  CloseAudio();
+  DestroyWindow(g_menuBar);
+  if (IsWindow(g_panel)) DestroyWindow(g_panel);
+  PostQuitMessage(0);
+  return 0;
+}
+
+LResult OnPaint(Window window) {
+  PaintDiagram(window);
+  return 0;
+}
+
+LResult OnSettingChange(Window window, WParam wParam, LParam lParam) {
+  HandleSettingChange(window, wParam, lParam, &g_shellActivateInfo);
+  return 0;
+}
+
+LResult OnTimer() {
+  OnCaptureTimer();
+  return 0;
+}
+
+LResult OnWaveIn(LParam lParam) {
+  OnWaveInData(reinterpret_cast<WaveHeader*>(lParam));
+  return 0;
+}
+
+}  // namespace
+
+void ComputeLayout(const Rect& window) {
+  g_panelHeight = ((window.top + kBarHeight) + (window.bottom - kBarHeight)) / 4;
+  g_panelWidth = window.right - window.left;
+  g_diagramWidth = window.right - window.left;
+  g_diagramLeft = 0;
+  g_diagramTop = g_panelHeight + 1;
+  g_diagramHeight = (window.bottom - kBarHeight) - g_diagramTop;
+}
+
+LResult MainWndProc(Window window, uint32_t message, WParam wParam, LParam lParam) {
+  switch (message) {
+    case WM_CREATE:
+      return OnCreate(window);
+    case WM_DESTROY:
+      return OnDestroy();
+    case WM_PAINT:
+      return OnPaint(window);
+    case WM_SETTINGCHANGE:
+      return OnSettingChange(window, wParam, lParam);
+    case WM_COMMAND:
+      return OnCommand(window, wParam, lParam);
+    case WM_TIMER:
+      return OnTimer();
+    case MM_WIM_DATA:
+      return OnWaveIn(lParam);
+    case WM_LBUTTONDOWN:
+      DiagramPointerDown(window, lParam);
+      return 0;
+    case WM_MOUSEMOVE:
+      DiagramPointerMove(window, lParam);
+      return 0;
+    case WM_LBUTTONUP:
+      DiagramPointerUp(window, lParam);
+      return 0;
+    default:
+      return DefWindowProc(window, message, wParam, lParam);
+  }
+}

@@ -1,0 +1,119 @@
+// Start-up: strings, the single-instance check, the window classes, the main
+// window and the message loop.
+#include "app/app.h"
+
+#include "audio/automation.h"
+#include "panels/automation.h"
+#include "panels/panels.h"
+#include "patch/automation.h"
+#include "patch/model.h"
+#include "platform/automation.h"
+#include "platform/paint.h"
+#include "platform/resources.h"
+#include "platform/shell.h"
+#include "platform/window.h"
+#include "resources/ids.h"
+
+Instance g_instance = nullptr;
+
+namespace {
+
+// The main window's class icon: the large image of the program's icon group.
+constexpr int32_t kClassIconSize = 32;
+
+struct ClassString {
+  int id;
+  char16_t* buffer;
+};
+// Loaded in this order: the class names, then the title.
+const ClassString kClassStrings[] = {
+    {IDS_CLASS, g_mainClassName},
+    {IDS_ADDER_CLASS, g_adderClassName},
+    {IDS_MULTIPLIER_CLASS, g_multiplierClassName},
+    {IDS_NOISE_CLASS, g_noiseClassName},
+    {IDS_MICROPHONE_CLASS, g_microphoneClassName},
+    {IDS_VOLUME_CLASS, g_volumeClassName},
+    {IDS_OSCILLATOR_CLASS, g_oscillatorClassName},
+    {IDS_SPEAKER_CLASS, g_speakerClassName},
+    {IDS_TITLE, g_windowTitle},
+};
+
+struct PanelClass {
+  const char16_t* name;
+  WindowProc proc;
+  WindowProc* slot;  // where the module table looks the procedure up
+};
+// Registered in this order, after the main class.
+const PanelClass kPanelClasses[] = {
+    {g_adderClassName, AdderPanelProc, &g_adderPanelProc},
+    {g_multiplierClassName, MultiplierPanelProc, &g_multiplierPanelProc},
+    {g_noiseClassName, NoisePanelProc, &g_noisePanelProc},
+    {g_microphoneClassName, MicrophonePanelProc, &g_microphonePanelProc},
+    {g_volumeClassName, VolumePanelProc, &g_volumePanelProc},
+    {g_oscillatorClassName, OscillatorPanelProc, &g_oscillatorPanelProc},
+    {g_speakerClassName, SpeakerPanelProc, &g_speakerPanelProc},
+};
+
+void LoadClassStrings() {
+  for (const ClassString& s : kClassStrings) LoadString(s.id, s.buffer, kClassNameLength);
+}
+
+void RegisterClass(const char16_t* name, WindowProc proc, Icon* icon) {
+  WindowClass cls;
+  cls.style = CS_HREDRAW | CS_VREDRAW;
+  cls.proc = proc;
+  cls.icon = icon;
+  cls.background = GetStockBrush(StockBrush::Black);
+  cls.name = name;
+  RegisterWindowClass(cls);  // a failed registration is ignored
+}
+
+void RegisterClasses() {
+  RegisterClass(g_mainClassName, MainWndProc, LoadIcon(IDI_PROGRAM, kClassIconSize, kClassIconSize));
+  for (const PanelClass& p : kPanelClasses) {
+    *p.slot = p.proc;
+    RegisterClass(p.name, p.proc, nullptr);
+  }
+}
+
+// Scripts read the program's own state beside the platform's.
+void RegisterStateHooks() {
+  AddStateHook(PatchStateJson);
+  AddStateHook(AudioStateJson);
+  AddStateHook(PanelStateJson);
+}
+
+// The low bit asks the platform to bring the window's owned windows up too.
+void BringToFront(Window window) { SetForegroundWindow(Window(uintptr_t(window) | 1)); }
+
+}  // namespace
+
+bool InitInstance(Instance instance, int showCommand) {
+  g_instance = instance;
+  LoadClassStrings();
+  Window running = FindWindow(g_mainClassName, g_windowTitle);
+  if (running) {
+    BringToFront(running);
+    return false;
+  }
+  RegisterClasses();
+  Window window = CreateWindowEx(0, g_mainClassName, g_windowTitle, WS_VISIBLE, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, 0, nullptr);
+  if (!window) return false;
+  ShowWindow(window, showCommand != 0);
+  UpdateWindow(window);
+  return true;
+}
+
+int WinMain(Instance instance, Instance, const char*, int showCommand) {
+  RegisterStateHooks();
+  if (!InitInstance(instance, showCommand)) return 0;
+  AccelTable* accelerators = LoadAccelerators(IDR_ACCEL);
+  Message message;
+  while (GetMessage(&message)) {
+    if (TranslateAccelerator(message.window, accelerators, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessage(&message);
+  }
+  return int(message.wParam);
+}
