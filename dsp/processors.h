@@ -10,3 +10,10 @@ void ProcessAdder(int32_t index);
 void ProcessMultiplier(int32_t index);
 void ProcessSpeaker(int32_t index);
 void ProcessMicrophone(int32_t index);
+
+// The oscillator's whole cycles per block for a requested frequency, and the
+// effective frequency those cycles give (what it actually plays).
+int32_t OscillatorCycles(int32_t frequency);
+float OscillatorFrequency(int32_t cycles);
+// Noise: the sample for one drawn integer r in 0..32767.
+int16_t NoiseSample(int32_t r);

@@ -1,0 +1,89 @@
+#include <cmath>
+#include <cstdint>
+
+#include "dsp/processors.h"
+#include "patch/model.h"
+
+namespace {
+
+constexpr float kFullTurn = 6.283185f;
+constexpr float kDegree = 0.017453292f;
+constexpr double kTenth = 0.1;
+constexpr double kSineAmplitude = 15000.0;
+constexpr float kTriangleAmplitude = 15000.0f;
+constexpr int16_t kSquareLevel = 15000;
+constexpr int32_t kSine = 1, kSquare = 2, kTriangle = 3;
+
+// Angles go to a separate pass so that the float steps vectorise; only the
+// double-precision sine remains per sample.
+void FillAngles(float* x, float effective, float phase) {
+  const float step = kFullTurn / float(g_sampleRate);
+  for (int32_t i = 0; i < kSamplesPerBlock; i++) x[i] = ((float(i) * effective) * step) + phase;
+}
+
+void Sine(int16_t* out, const float* x) {
+  for (int32_t i = 0; i < kSamplesPerBlock; i++) {
+    float t = float(std::sin(double(x[i])) * kSineAmplitude);
+    out[i] = int16_t(t);
+  }
+}
+
+void Square(int16_t* out, const float* x) {
+  for (int32_t i = 0; i < kSamplesPerBlock; i++) {
+    float t = float(std::sin(double(x[i])) * kSineAmplitude);
+    out[i] = t < 0.0f ? int16_t(-kSquareLevel) : kSquareLevel;
+  }
+}
+
+float TriangleValue(float u) {
+  if (u <= 1.0f) return kTriangleAmplitude * u;
+  if (u <= 2.0f) return kTriangleAmplitude * (2.0f - u);
+  if (u <= 3.0f) return -kTriangleAmplitude * (u - 2.0f);
+  return -kTriangleAmplitude * (4.0f - u);
+}
+
+// The triangle depends on the sample position within its whole-sample period
+// only; it starts at 0 and rising, like the sine at phase 0.
+void Triangle(int16_t* out, int32_t cycles) {
+  if (cycles == 0) {
+    for (int32_t i = 0; i < kSamplesPerBlock; i++) out[i] = 0;
+    return;
+  }
+  int32_t period = kSamplesPerBlock / cycles;
+  if (period < 1) period = 1;
+  for (int32_t i = 0; i < kSamplesPerBlock; i++) {
+    float u = (4.0f * float(i % period)) / float(period);
+    out[i] = int16_t(TriangleValue(u));
+  }
+}
+
+}  // namespace
+
+// f x N rounded down to a multiple of 10, then divided by the rate. 64-bit
+// steps keep any stored frequency defined.
+int32_t OscillatorCycles(int32_t frequency) {
+  int64_t tenths = int64_t(double(frequency) * double(kSamplesPerBlock) * kTenth);
+  return int32_t(float(tenths * 10) / float(g_sampleRate));
+}
+
+float OscillatorFrequency(int32_t cycles) {
+  return float(int64_t(cycles) * int64_t(g_sampleRate)) / float(kSamplesPerBlock);
+}
+
+void ProcessOscillator(int32_t index) {
+  Module& m = g_modules[index];
+  if (m.waveform != kSine && m.waveform != kSquare && m.waveform != kTriangle) return;
+  const int32_t cycles = OscillatorCycles(m.param);
+  if (m.waveform == kTriangle) {
+    Triangle(m.samples, cycles);
+    return;
+  }
+  const float effective = OscillatorFrequency(cycles);
+  const float phase = float(m.phase) * kDegree;
+  static float angles[kSamplesPerBlock];  // GUI thread only; keeps the stack small
+  FillAngles(angles, effective, phase);
+  if (m.waveform == kSine)
+    Sine(m.samples, angles);
+  else
+    Square(m.samples, angles);
+}

@@ -1,0 +1,199 @@
+// Noise, Volume, Adder, Multiplier, Speaker and Microphone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "dsp/processors.h"
+#include "patch/model.h"
+#include "patch/patch.h"
+#include "table.h"
+
+namespace {
+
+using fakes::TableTest;
+using Block = std::vector<int16_t>;
+
+Block Constant(int16_t value) { return Block(kSamplesPerBlock, value); }
+Block Sine(double amplitude, double cycles) {
+  Block b(kSamplesPerBlock);
+  for (int32_t i = 0; i < kSamplesPerBlock; i++)
+    b[i] = int16_t(amplitude * std::sin(6.283185307179586 * cycles * i / kSamplesPerBlock));
+  return b;
+}
+
+Block WithFirst(Block b, int16_t value) {
+  b[0] = value;
+  return b;
+}
+
+// Records 1 and 2 are the inputs (Noise records with blocks), record 3 the
+// processor under test, wired to them.
+class ProcessorTest : public TableTest {
+ protected:
+  void SetUp() override {
+    TableTest::SetUp();
+    AddSpeaker(0, 0, 0);
+    AddNoise(1, 0, 0);
+    AddNoise(2, 0, 0);
+    g_moduleCount = 3;
+  }
+  void Make(void (*add)(int32_t, int32_t, int32_t), int32_t param = 0) {
+    add(3, 0, 0);
+    g_moduleCount = 4;
+    g_modules[3].inputs[0] = 1;
+    g_modules[3].inputs[1] = 2;
+    if (param) g_modules[3].param = param;
+  }
+  Block Run(const Block& a, const Block& b = Block()) {
+    std::copy(a.begin(), a.end(), g_modules[1].samples);
+    std::copy(b.begin(), b.end(), g_modules[2].samples);
+    g_modules[3].process(3);
+    return Block(g_modules[3].samples, g_modules[3].samples + kSamplesPerBlock);
+  }
+};
+
+TEST_F(ProcessorTest, NoiseMapsDrawsOntoPlusMinus15000SeededByTheTick) {
+  EXPECT_EQ(NoiseSample(0), 15000);
+  EXPECT_EQ(NoiseSample(16383), 0);
+  EXPECT_EQ(NoiseSample(32767), -15000);
+  fakes::g_tick = 12345;
+  ProcessNoise(1);
+  ProcessNoise(2);
+  const Block first(g_modules[1].samples, g_modules[1].samples + kSamplesPerBlock);
+  EXPECT_EQ(first, Block(g_modules[2].samples, g_modules[2].samples + kSamplesPerBlock));
+  int16_t low = 0, high = 0;
+  for (int16_t s : first) {
+    low = std::min(low, s);
+    high = std::max(high, s);
+  }
+  EXPECT_GE(low, -15000);
+  EXPECT_LE(high, 15000);
+  EXPECT_LT(low, -14000);
+  EXPECT_GT(high, 14000);
+}
+
+struct VolumeCase {
+  int32_t level;
+  int16_t in, out;
+};
+
+TEST_F(ProcessorTest, VolumeScalesAndClips) {
+  const VolumeCase cases[] = {
+      {50, 12345, 12345},   {50, -32768, -32767}, {50, 32767, 32767}, {100, 20000, 32767},
+      {100, -20000, -32767}, {0, -20000, 0},       {75, 1001, 1501},   {1, 12345, 246},
+  };
+  Make(AddVolume);
+  for (const VolumeCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "level " << c.level << " input " << c.in);
+    g_modules[3].param = c.level;
+    EXPECT_EQ(Run(Constant(c.in)), Constant(c.out));
+  }
+}
+
+TEST_F(ProcessorTest, AdderClampsToPlusMinus32767) {
+  const int16_t cases[][3] = {{20000, 20000, 32767}, {-20000, -20000, -32767}, {100, -50, 50}, {-32768, 0, -32767}};
+  Make(AddAdder);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c[0]);
+    EXPECT_EQ(Run(Constant(c[0]), Constant(c[1])), Constant(c[2]));
+  }
+}
+
+// The written single-precision steps for one sample, with the extremes given.
+int16_t Product(int16_t a, int16_t b, int16_t minA, int16_t maxA, int16_t minB, int16_t maxB) {
+  float rangeA = float(maxA - minA), rangeB = float(maxB - minB);
+  float kA = 1.0f / rangeA, kB = 1.0f / rangeB;
+  float na = (float(a - minA) * kA) * 2.0f - 1.0f;
+  float nb = float(b - minB) * kB;
+  float p = na * nb;
+  float r = rangeA > rangeB ? p * rangeA + float(minA) : p * rangeB + float(minB);
+  if (r > 32768.0f) r = 32768.0f;
+  if (r < -32768.0f) r = -32768.0f;
+  return int16_t(r);
+}
+
+TEST_F(ProcessorTest, MultiplierMapsTheProductOntoTheWiderInput) {
+  Make(AddMultiplier);
+  const Block a = Sine(15000, 445), b = Sine(7000, 2);
+  Block out = Run(a, b);
+  const int16_t minA = *std::min_element(a.begin(), a.end()), maxA = *std::max_element(a.begin(), a.end());
+  const int16_t minB = *std::min_element(b.begin(), b.end()), maxB = *std::max_element(b.begin(), b.end());
+  for (int32_t i = 0; i < kSamplesPerBlock; i++)
+    ASSERT_EQ(out[i], Product(a[i], b[i], minA, maxA, minB, maxB)) << i;
+  // Where the second input sits at its minimum the factor is 0: the result is
+  // the chosen (first) input's minimum, not 0.
+  const int32_t atMinB = int32_t(std::min_element(b.begin(), b.end()) - b.begin());
+  EXPECT_EQ(out[atMinB], minA);
+  // Swapped, equal ranges use the second input's scale.
+  out = Run(b, b);
+  for (int32_t i = 0; i < kSamplesPerBlock; i++) ASSERT_EQ(out[i], Product(b[i], b[i], minB, maxB, minB, maxB));
+}
+
+// Two equal +-15000 sines give r = 30000 p - 15000: 0 in both maps to
+// -15000, and the lowest value, -18750, comes at a = -0.5, b = 0.25.
+TEST_F(ProcessorTest, MultiplierOfTwoEqualSinesReachesBelowTheirMinimum) {
+  Make(AddMultiplier);
+  Block sine = Sine(15000, 3);
+  sine[1] = 15000;
+  sine[2] = -15000;
+  Block out = Run(sine, sine);
+  EXPECT_EQ(out[0], -15000);  // a = 0
+  EXPECT_EQ(out[1], 15000);   // a = 1, b = 1
+  EXPECT_EQ(out[2], -15000);  // b = 0
+  const int16_t low = *std::min_element(out.begin(), out.end());
+  EXPECT_GE(low, -18750);
+  EXPECT_LE(low, -18740);
+  EXPECT_LE(*std::max_element(out.begin(), out.end()), 15000);
+}
+
+TEST_F(ProcessorTest, MultiplierInputOfOnlyMinus32768HasRangeOne) {
+  Make(AddMultiplier);
+  Block b = Constant(0);
+  b[7] = 1000;
+  Block out = Run(Constant(-32768), b);
+  // rangeA 1 (max stays at the scan's -32767): a = -1, so r = -b x 1000 + 0.
+  EXPECT_EQ(out[0], 0);
+  EXPECT_EQ(out[7], -1000);
+}
+
+struct ConstantInputCase {
+  const char* name;
+  Block a, b;
+  int16_t value;
+};
+
+// A constant input has no range: its normalised value counts as 0, so every
+// sample is the minimum of the chosen input.
+TEST_F(ProcessorTest, MultiplierWithAConstantInputGivesTheChosenMinimum) {
+  const ConstantInputCase cases[] = {
+      {"first constant", Constant(0), WithFirst(Sine(15000, 5), -15000), -15000},
+      {"second constant", WithFirst(Sine(12000, 5), -12000), Constant(300), -12000},
+      {"both constant", Constant(500), Constant(-200), -200},
+  };
+  Make(AddMultiplier);
+  for (const ConstantInputCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Run(c.a, c.b), Constant(c.value));
+  }
+}
+
+TEST_F(ProcessorTest, SpeakerCopiesItsInputAndFillsTheOutputRing) {
+  g_modules[0].inputs[0] = 1;
+  const Block in = Sine(20000, 7);
+  std::copy(in.begin(), in.end(), g_modules[1].samples);
+  ProcessSpeaker(0);
+  EXPECT_EQ(Block(g_modules[0].samples, g_modules[0].samples + kSamplesPerBlock), in);
+  EXPECT_EQ(fakes::g_fillCount, 1);
+  for (const auto& buffer : fakes::g_output) EXPECT_EQ(Block(buffer, buffer + kSamplesPerBlock), in);
+}
+
+TEST_F(ProcessorTest, MicrophoneLeavesItsRecordedBlock) {
+  Make(AddMicrophone);
+  g_modules[3].samples[9] = -32768;
+  ProcessMicrophone(3);
+  EXPECT_EQ(g_modules[3].samples[9], -32768);
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// Evaluation order, completeness and the halt.
+#include <gtest/gtest.h>
+
+#include "patch/model.h"
+#include "patch/patch.h"
+#include "platform/window.h"
+#include "resources/ids.h"
+#include "table.h"
+
+namespace {
+
+using fakes::TableTest;
+
+std::vector<int32_t> g_order;
+void Record(int32_t index) { g_order.push_back(index); }
+
+class EvaluateTest : public TableTest {
+ protected:
+  void SetUp() override {
+    TableTest::SetUp();
+    BuildDefaultPatch();
+    g_panel = fakes::NewWindow();
+    fakes::g_log.clear();
+    g_order.clear();
+  }
+  void RecordRuns() {
+    for (int32_t i = 0; i < g_moduleCount; i++) g_modules[i].process = Record;
+  }
+};
+
+TEST_F(EvaluateTest, DefaultPatchRunsInDependencyOrderSpeakerOnlyWhilePlaying) {
+  RecordRuns();
+  EvaluatePatch();
+  EXPECT_EQ(g_order, (std::vector<int32_t>{1, 2, 4, 5, 3}));
+  EXPECT_EQ(fakes::g_log, (std::vector<std::string>{"InvalidateRect panel 240x80", "UpdateWindow panel"}));
+
+  g_order.clear();
+  g_playing = true;
+  EvaluatePatch();
+  EXPECT_EQ(g_order, (std::vector<int32_t>{1, 2, 4, 5, 3, 0}));
+  EXPECT_TRUE(g_playing);
+}
+
+TEST_F(EvaluateTest, SourcesRunOnDemandAndUnwiredOutputsStillRun) {
+  // Speaker <- Volume 1 <- Oscillator 2, and a free Noise at 3.
+  for (int32_t i = 1; i < g_moduleCount; i++) LocalFreeBlock(i);
+  AddVolume(1, 0, 0);
+  AddOscillator(2, 0, 0);
+  AddNoise(3, 0, 0);
+  g_moduleCount = 4;
+  g_modules[0].inputs[0] = 1;
+  g_modules[1].outputs[0] = 0;
+  g_modules[1].inputs[0] = 2;
+  g_modules[2].outputs[0] = 1;
+  RecordRuns();
+  EvaluatePatch();
+  EXPECT_EQ(g_order, (std::vector<int32_t>{2, 1, 3}));
+}
+
+struct HaltCase {
+  const char* name;
+  bool playing;
+  bool panel;
+  std::vector<std::string> log;
+};
+
+// Cut the link from Volume 5 into the Multiplier: no processor may run.
+TEST_F(EvaluateTest, UnwiredInputHaltsBeforeAnyProcessor) {
+  const HaltCase cases[] = {
+      {"playing", true, true,
+       {"PauseOutput", "SetWindowText 201004 ....", "InvalidateRect panel 240x80", "UpdateWindow panel"}},
+      {"stopped", false, true, {"SetWindowText 201004 ....", "InvalidateRect panel 240x80", "UpdateWindow panel"}},
+      {"no panel", true, false, {"PauseOutput"}},
+  };
+  g_modules[3].inputs[1] = -1;
+  g_modules[5].outputs[0] = -1;
+  Window panel = g_panel;
+  RecordRuns();
+  for (const HaltCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fakes::g_log.clear();
+    g_playing = c.playing;
+    g_panel = c.panel ? panel : nullptr;
+    EvaluatePatch();
+    EXPECT_TRUE(g_order.empty());
+    EXPECT_FALSE(g_playing);
+    EXPECT_EQ(fakes::g_log, c.log);
+  }
+}
+
+// A ring of Volume 1 and Adder 2 never becomes ready: the evaluation ends and
+// the patch counts as incomplete.
+TEST_F(EvaluateTest, FeedbackRingHaltsInsteadOfLooping) {
+  for (int32_t i = 1; i < g_moduleCount; i++) LocalFreeBlock(i);
+  AddVolume(1, 0, 0);
+  AddAdder(2, 0, 0);
+  AddOscillator(3, 0, 0);
+  g_moduleCount = 4;
+  g_modules[0].inputs[0] = -1;
+  g_modules[1].inputs[0] = 2;
+  g_modules[2].outputs[0] = 1;
+  g_modules[2].inputs[0] = 1;
+  g_modules[1].outputs[0] = 2;
+  g_modules[2].inputs[1] = 3;
+  g_modules[3].outputs[0] = 2;
+  RecordRuns();
+  g_playing = true;
+  EvaluatePatch();
+  EXPECT_EQ(g_order, (std::vector<int32_t>{3}));
+  EXPECT_FALSE(g_playing);
+  EXPECT_EQ(fakes::Lines("PauseOutput").size(), 1u);
+  EXPECT_EQ(fakes::TextOf(GetDlgItem(g_panel, IDC_PLAY)), u"....");
+}
+
+TEST_F(EvaluateTest, UnwiredSpeakerHaltsOnlyWhenItWouldBeCalled) {
+  g_modules[0].inputs[0] = -1;
+  g_modules[3].outputs[0] = -1;
+  RecordRuns();
+  EvaluatePatch();
+  EXPECT_EQ(g_order, (std::vector<int32_t>{1, 2, 4, 5, 3}));
+  EXPECT_TRUE(fakes::Lines("SetWindowText").empty());
+
+  g_order.clear();
+  g_playing = true;
+  EvaluatePatch();
+  EXPECT_EQ(g_order, (std::vector<int32_t>{1, 2, 4, 5, 3}));
+  EXPECT_FALSE(g_playing);
+  EXPECT_EQ(fakes::Lines("PauseOutput").size(), 1u);
+}
+
+TEST_F(EvaluateTest, SpeakerAloneIsEvaluatedWithoutPasses) {
+  for (int32_t i = 1; i < g_moduleCount; i++) LocalFreeBlock(i);
+  g_moduleCount = 1;
+  g_modules[0].inputs[0] = -1;
+  RecordRuns();
+  EvaluatePatch();
+  EXPECT_TRUE(g_order.empty());
+  EXPECT_EQ(fakes::g_log, (std::vector<std::string>{"InvalidateRect panel 240x80", "UpdateWindow panel"}));
+  g_playing = true;
+  EvaluatePatch();
+  EXPECT_TRUE(g_order.empty());
+  EXPECT_FALSE(g_playing);
+}
+
+// With the real processors: the Speaker's block is the Multiplier's, handed to
+// the output ring, and the evaluation allocates nothing.
+TEST_F(EvaluateTest, PlayingDefaultPatchFillsTheOutputWithoutAllocating) {
+  g_playing = true;
+  const int32_t allocations = fakes::g_allocations;
+  EvaluatePatch();
+  EXPECT_EQ(fakes::g_allocations, allocations);
+  EXPECT_EQ(fakes::g_fillCount, 1);
+  const int16_t* product = g_modules[3].samples;
+  EXPECT_EQ(std::vector<int16_t>(g_modules[0].samples, g_modules[0].samples + kSamplesPerBlock),
+            std::vector<int16_t>(product, product + kSamplesPerBlock));
+  for (const auto& buffer : fakes::g_output)
+    EXPECT_EQ(std::vector<int16_t>(buffer, buffer + kSamplesPerBlock),
+              std::vector<int16_t>(product, product + kSamplesPerBlock));
+  EXPECT_NE(product[100], 0);
+}
+
+TEST_F(EvaluateTest, NoiseDrawsANewBlockAtEveryEvaluation) {
+  AddNoise(6, 0, 0);
+  g_moduleCount = 7;
+  fakes::g_tick = 1000;
+  EvaluatePatch();
+  std::vector<int16_t> first(g_modules[6].samples, g_modules[6].samples + kSamplesPerBlock);
+  fakes::g_tick = 1001;
+  EvaluatePatch();
+  EXPECT_NE(first, std::vector<int16_t>(g_modules[6].samples, g_modules[6].samples + kSamplesPerBlock));
+}
+
+}  // namespace
