@@ -37,6 +37,9 @@ uint32_t ResetInput();
 int CloseAudio();
 
 // Capture flow.
-int OnWaveInData(WaveHeader* header);  // MM_WIM_DATA; 0, or non-zero when re-queueing failed
+// MM_WIM_DATA. A failed re-queue is reported here ("Unable to return audio
+// buffer", then WM_CLOSE to g_mainWindow); the result is then 1 and the
+// caller shows nothing more. Otherwise 0.
+int OnWaveInData(WaveHeader* header);
 uint32_t RequeueCaptureBuffer();
 void OnCaptureTimer();

@@ -70,6 +70,7 @@ uint32_t WaveOutReset(WaveOut out);
 uint32_t WaveOutClose(WaveOut out);
 // Samples played since the queue was last reset.
 uint32_t WaveOutGetPosition(WaveOut out, uint64_t* samples);
+uint32_t WaveOutGetPaused(WaveOut out, bool* paused);
 // Held around in-place rewrites of queued output buffers, so the device never
 // reads a buffer while the GUI thread writes it.
 void WaveOutLockBuffers(WaveOut out);
@@ -83,3 +84,8 @@ uint32_t WaveInStart(WaveIn in);
 uint32_t WaveInStop(WaveIn in);
 uint32_t WaveInReset(WaveIn in);
 uint32_t WaveInClose(WaveIn in);
+// Whether the device is recording (started and not stopped or reset since).
+uint32_t WaveInGetStarted(WaveIn in, bool* started);
+// Whether the buffer is queued on the device (the header is not read): an
+// MM_WIM_DATA for it that is still in the message queue is out of date.
+bool WaveInHoldsBuffer(WaveIn in, const WaveHeader* header);

@@ -26,13 +26,15 @@ void StopWaveBackend();
 int ListAudioDevices();
 
 // What a back end provides. wave.cpp has already checked the handle, the
-// header pointer and size, and the preparation rules (a header is prepared
-// before it is queued and is not unprepared while queued).
+// header pointer and its size; the back end applies the header rules
+// (platform/wave_queue.h) under its own lock, since its device thread may be
+// returning headers at the same time.
 struct WaveBackend {
   uint32_t (*outDeviceCount)();
   uint32_t (*outQueryFormat)(uint32_t device, const WaveFormat* format);
   uint32_t (*outOpen)(WaveOut* out, uint32_t device, const WaveFormat* format, Window notify);
   uint32_t (*outPrepare)(WaveOut out, WaveHeader* header);
+  uint32_t (*outUnprepare)(WaveOut out, WaveHeader* header);
   uint32_t (*outWrite)(WaveOut out, WaveHeader* header);
   uint32_t (*outPause)(WaveOut out);
   uint32_t (*outRestart)(WaveOut out);
@@ -41,16 +43,17 @@ struct WaveBackend {
   uint32_t (*outPosition)(WaveOut out, uint64_t* samples);
   void (*outLock)(WaveOut out);
   void (*outUnlock)(WaveOut out);
-  // Whether the device still holds the header (it may not be unprepared then).
-  bool (*outHolds)(WaveOut out, const WaveHeader* header);
+  uint32_t (*outPaused)(WaveOut out, bool* paused);
 
   uint32_t (*inOpen)(WaveIn* in, uint32_t device, const WaveFormat* format, Window notify);
   uint32_t (*inPrepare)(WaveIn in, WaveHeader* header);
+  uint32_t (*inUnprepare)(WaveIn in, WaveHeader* header);
   uint32_t (*inAddBuffer)(WaveIn in, WaveHeader* header);
   uint32_t (*inStart)(WaveIn in);
   uint32_t (*inStop)(WaveIn in);
   uint32_t (*inReset)(WaveIn in);
   uint32_t (*inClose)(WaveIn in);
+  uint32_t (*inStarted)(WaveIn in, bool* started);
   bool (*inHolds)(WaveIn in, const WaveHeader* header);
 };
 
