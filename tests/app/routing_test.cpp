@@ -1,0 +1,60 @@
+// The main window's routing in process: commands outside the table and a
+// wave-input notification without a buffer leave the program as it was.
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "patch/model.h"
+#include "platform/automation.h"
+#include "platform/controls.h"
+#include "platform/frontend.h"
+#include "platform/resources.h"
+#include "platform/wave_backend.h"
+#include "platform/window.h"
+#include "resources/ids.h"
+#include "resources/resources.h"
+
+namespace {
+
+// One program per process: the program never frees its module table.
+class MainWindow : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InitPlatform(FrontEndKind::Headless);
+    SetProgramResources(ProgramResources());
+    RegisterControlClasses();
+    std::string error;
+    ASSERT_TRUE(StartWaveBackend(WaveBackendKind::Virtual, WaveOptions{}, &error)) << error;
+    ASSERT_TRUE(InitInstance(nullptr, 1));
+    PumpPendingMessages();
+  }
+  static void TearDownTestSuite() {
+    if (IsWindow(g_mainWindow)) SendMessage(g_mainWindow, WM_CLOSE, 0, 0);
+    StopWaveBackend();
+  }
+};
+
+TEST_F(MainWindow, OtherCommandsAndEmptyWaveInputChangeNothing) {
+  nlohmann::json before = CollectState();
+  for (int command : {IDM_CONTROL, 110, 0xFFFF}) {
+    EXPECT_EQ(SendMessage(g_mainWindow, WM_COMMAND, WParam(command), 0), 0);
+    PumpPendingMessages();
+    EXPECT_EQ(CollectState(), before) << "command " << command;
+  }
+  SendMessage(g_mainWindow, MM_WIM_DATA, 0, 0);
+  PumpPendingMessages();
+  EXPECT_EQ(CollectState(), before);
+}
+
+TEST_F(MainWindow, LayoutFollowsTheDefaultWindowRectangle) {
+  EXPECT_EQ(g_panelWidth, 240);
+  EXPECT_EQ(g_panelHeight, 86);
+  EXPECT_EQ(g_diagramLeft, 0);
+  EXPECT_EQ(g_diagramTop, 87);
+  EXPECT_EQ(g_diagramWidth, 240);
+  EXPECT_EQ(g_diagramHeight, 207);
+  EXPECT_EQ(g_tracePoints, 240);
+  EXPECT_EQ(g_minFrequency, 1u);
+  EXPECT_EQ(g_blockBytes, 32768u);
+}
+
+}  // namespace
