@@ -2,6 +2,7 @@
 // The platform reports its own part; the program adds its keys through hooks.
 #pragma once
 #include <nlohmann/json.hpp>
+#include "platform/types.h"
 
 using StateHook = void (*)(nlohmann::json& state);
 void AddStateHook(StateHook hook);

@@ -1,0 +1,14 @@
+// The pixel fonts built into the program (generated from the Debian package
+// xfonts-base at configure time, see fonts.cmake).
+#pragma once
+
+struct EmbeddedFont {
+  const char* name;
+  int width, height;  // the face's character cell
+  bool bold;
+  const unsigned char* data;  // a gzip-compressed PCF file, which FreeType reads as it is
+  unsigned long size;
+};
+
+extern const EmbeddedFont kEmbeddedFonts[];
+extern const int kEmbeddedFontCount;

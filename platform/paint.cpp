@@ -1,0 +1,415 @@
+// Surfaces, bitmaps, brushes, pens and the shape and copy operations.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include "platform/core.h"
+#include "platform/frontend.h"
+#include "platform/resources.h"
+
+namespace {
+
+Brush g_blackBrush{Rgb(0, 0, 0), false, true};
+Brush g_whiteBrush{Rgb(255, 255, 255), false, true};
+Brush g_nullBrush{0, true, true};
+Pen g_blackPen{PS_SOLID, 1, Rgb(0, 0, 0), true};
+Bitmap g_desktop;  // what GetSurface(nullptr) draws on: the screen under every window
+
+Rect Intersect(Rect a, Rect b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+          std::min(a.bottom, b.bottom)};
+}
+bool Empty(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+void DefaultSelections(Surface* s) {
+  s->brush = &g_whiteBrush;
+  s->pen = &g_blackPen;
+  s->font = DefaultFont();
+}
+
+void ClipToBitmap(Surface* s) {
+  s->clip = s->bitmap ? Rect{0, 0, s->bitmap->width, s->bitmap->height} : Rect{0, 0, 0, 0};
+  s->exclusionCount = 0;
+}
+
+bool Visible(const Surface* s, int64_t x, int64_t y) {
+  if (x < s->clip.left || x >= s->clip.right || y < s->clip.top || y >= s->clip.bottom)
+    return false;
+  for (int i = 0; i < s->exclusionCount; ++i) {
+    const Rect& e = s->exclusions[i];
+    if (x >= e.left && x < e.right && y >= e.top && y < e.bottom) return false;
+  }
+  return true;
+}
+
+// Calls fn(x0, x1) for each visible run [x0, x1) of bitmap row y within [left, right).
+template <class Fn>
+void ForSpans(const Surface* s, int32_t y, int32_t left, int32_t right, Fn fn) {
+  if (y < s->clip.top || y >= s->clip.bottom) return;
+  left = std::max(left, s->clip.left);
+  right = std::min(right, s->clip.right);
+  if (left >= right) return;
+  Rect cuts[kMaxClipExclusions];
+  int n = 0;
+  for (int i = 0; i < s->exclusionCount; ++i) {
+    const Rect& e = s->exclusions[i];
+    if (y >= e.top && y < e.bottom && e.right > left && e.left < right) cuts[n++] = e;
+  }
+  std::sort(cuts, cuts + n, [](const Rect& a, const Rect& b) { return a.left < b.left; });
+  int32_t x = left;
+  for (int i = 0; i < n && x < right; ++i) {
+    if (cuts[i].left > x) fn(x, std::min(cuts[i].left, right));
+    x = std::max(x, cuts[i].right);
+  }
+  if (x < right) fn(x, right);
+}
+
+void Plot(Surface* s, int64_t x, int64_t y, Color c) {
+  if (Visible(s, x, y)) s->bitmap->pixels[size_t(y) * s->bitmap->width + size_t(x)] = c;
+}
+
+// A pen dot centred on the pixel; wider pens draw squares.
+void PenDot(Surface* s, int64_t x, int64_t y) {
+  int w = std::max(1, s->pen->width);
+  int64_t x0 = x + s->originX - (w - 1) / 2, y0 = y + s->originY - (w - 1) / 2;
+  for (int j = 0; j < w; ++j)
+    for (int i = 0; i < w; ++i) Plot(s, x0 + i, y0 + j, s->pen->color);
+}
+
+// Bresenham; the end point is left out, so joined segments draw each corner once.
+void Line(Surface* s, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+  int64_t dx = std::llabs(x1 - x0), dy = std::llabs(y1 - y0);
+  int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  int64_t err = dx - dy;
+  while (x0 != x1 || y0 != y1) {
+    PenDot(s, x0, y0);
+    int64_t e2 = 2 * err;
+    if (e2 > -dy) err -= dy, x0 += sx;
+    if (e2 < dx) err += dx, y0 += sy;
+  }
+}
+
+bool HasPen(const Surface* s) { return s->pen && s->pen->style != PS_NULL; }
+
+void FillPolygonRow(Surface* s, const Point* pts, int count, int32_t y, std::vector<double>& xs) {
+  double yc = y + 0.5;
+  xs.clear();
+  for (int i = 0; i < count; ++i) {
+    const Point& a = pts[i];
+    const Point& b = pts[(i + 1) % count];
+    if (a.y == b.y) continue;
+    double lo = std::min(a.y, b.y), hi = std::max(a.y, b.y);
+    if (yc < lo || yc >= hi) continue;
+    xs.push_back(a.x + (yc - a.y) * double(b.x - a.x) / double(b.y - a.y));
+  }
+  std::sort(xs.begin(), xs.end());
+  Color c = s->brush->color;
+  int32_t by = y + s->originY;
+  for (size_t i = 0; i + 1 < xs.size(); i += 2) {
+    double from = std::ceil(xs[i] - 0.5), to = std::ceil(xs[i + 1] - 0.5);
+    from = std::max(from, double(INT32_MIN / 2));
+    to = std::min(to, double(INT32_MAX / 2));
+    if (from >= to) continue;
+    int32_t left = int32_t(from) + s->originX, right = int32_t(to) + s->originX;
+    uint32_t* row = s->bitmap->pixels.data() + size_t(by) * s->bitmap->width;
+    ForSpans(s, by, left, right, [&](int32_t a, int32_t b) { std::fill(row + a, row + b, c); });
+  }
+}
+
+Surface* NewWindowSurface(WindowRec* rec) {
+  auto* s = new Surface;
+  DefaultSelections(s);
+  InitWindowSurface(s, rec);
+  return s;
+}
+
+}  // namespace
+
+// --- window surfaces ---------------------------------------------------------
+
+// Clip: the window's client area and each ancestor's, less its visible children.
+void InitWindowSurface(Surface* s, WindowRec* rec) {
+  WindowRec* top = TopLevelOf(rec);
+  s->bitmap = &top->backing;
+  Point topOrigin = ClientOrigin(top), o = ClientOrigin(rec);
+  s->originX = o.x - topOrigin.x;
+  s->originY = o.y - topOrigin.y;
+  s->clip = {0, 0, top->backing.width, top->backing.height};
+  for (WindowRec* w = rec; w && w != top; w = w->parent) {
+    Point wo = ClientOrigin(w);
+    Rect r{wo.x - topOrigin.x, wo.y - topOrigin.y, 0, 0};
+    r.right = r.left + (w->rect.right - w->rect.left);
+    r.bottom = r.top + (w->rect.bottom - w->rect.top);
+    s->clip = Intersect(s->clip, r);
+  }
+  if (!RecVisible(rec)) s->clip = {0, 0, 0, 0};
+  s->exclusionCount = 0;
+  for (WindowRec* kid : rec->children)
+    if (kid->child && kid->visible && s->exclusionCount < kMaxClipExclusions)
+      s->exclusions[s->exclusionCount++] = {kid->rect.left + s->originX, kid->rect.top + s->originY,
+                                            kid->rect.right + s->originX,
+                                            kid->rect.bottom + s->originY};
+}
+
+void FillSpanRect(Surface* s, Rect r, Color color) {
+  if (!s->bitmap) return;
+  r = Intersect(r, s->clip);
+  for (int32_t y = r.top; y < r.bottom; ++y) {
+    uint32_t* row = s->bitmap->pixels.data() + size_t(y) * s->bitmap->width;
+    ForSpans(s, y, r.left, r.right, [&](int32_t a, int32_t b) { std::fill(row + a, row + b, color); });
+  }
+}
+
+void EraseBackground(WindowRec* rec, Surface* surface) {
+  Brush* brush = rec->cls->cls.background;
+  if (surface && brush) FillRect(surface, GetClientRect(rec->handle), brush);
+}
+
+Surface* BeginPaint(Window window, PaintInfo* info) {
+  WindowRec* rec = FindRec(window);
+  if (!rec) {
+    if (info) *info = {nullptr, {0, 0, 0, 0}, false};
+    return nullptr;
+  }
+  Surface* s = NewWindowSurface(rec);
+  Rect paint = rec->invalid ? rec->invalidRect : Rect{0, 0, 0, 0};
+  bool erase = rec->invalid && rec->erase;
+  rec->invalid = rec->erase = false;
+  // Painting is limited to the area that was invalid.
+  s->clip = Intersect(s->clip, {paint.left + s->originX, paint.top + s->originY,
+                                paint.right + s->originX, paint.bottom + s->originY});
+  if (erase) SendMessage(window, WM_ERASEBKGND, reinterpret_cast<WParam>(s), 0);
+  if (info) *info = {s, paint, erase};
+  return s;
+}
+
+void EndPaint(Window, PaintInfo* info) {
+  if (!info || !info->surface) return;
+  delete info->surface;
+  info->surface = nullptr;
+}
+
+Surface* GetSurface(Window window) {
+  if (!window) {
+    if (g_desktop.pixels.empty()) {
+      g_desktop.width = kScreenWidth;
+      g_desktop.height = kScreenHeight;
+      g_desktop.pixels.assign(size_t(kScreenWidth) * kScreenHeight, 0);
+    }
+    auto* s = new Surface;
+    DefaultSelections(s);
+    s->bitmap = &g_desktop;
+    ClipToBitmap(s);
+    return s;
+  }
+  WindowRec* rec = FindRec(window);
+  return rec ? NewWindowSurface(rec) : nullptr;
+}
+
+void ReleaseSurface(Window, Surface* surface) {
+  if (surface && !surface->memory) delete surface;
+}
+
+const Bitmap* DesktopBitmap() { return g_desktop.pixels.empty() ? nullptr : &g_desktop; }
+
+// --- memory surfaces and bitmaps -------------------------------------------------
+
+Surface* CreateCompatibleSurface(Surface*) {
+  auto* s = new Surface;
+  DefaultSelections(s);
+  s->memory = true;
+  s->initial = new Bitmap{1, 1, std::vector<uint32_t>(1, 0), 1, true};
+  s->bitmap = s->initial;
+  ClipToBitmap(s);
+  return s;
+}
+
+void DeleteSurface(Surface* surface) {
+  if (!surface || !surface->memory) return;
+  if (surface->bitmap) surface->bitmap->selections--;
+  delete surface->initial;
+  delete surface;
+}
+
+Bitmap* CreateCompatibleBitmap(Surface*, int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0 || int64_t(width) * height > (int64_t(1) << 26)) return nullptr;
+  return new Bitmap{width, height, std::vector<uint32_t>(size_t(width) * size_t(height), 0), 0};
+}
+
+Bitmap* LoadBitmap(int resourceId) {
+  const ImageResource* res = FindBitmapResource(resourceId);
+  if (!res || res->width <= 0 || res->height <= 0) return nullptr;
+  auto* b = new Bitmap{res->width, res->height, {}, 0};
+  b->pixels.resize(size_t(res->width) * size_t(res->height));
+  for (size_t i = 0; i < b->pixels.size(); ++i) b->pixels[i] = res->pixels[i] & 0xFFFFFF;
+  return b;
+}
+
+void DeleteBitmap(Bitmap* bitmap) {
+  // Like the classic interface, a bitmap still selected into a surface stays.
+  if (bitmap && bitmap->selections == 0 && !bitmap->surfaceOwned) delete bitmap;
+}
+
+Size GetBitmapSize(Bitmap* bitmap) {
+  return bitmap ? Size{bitmap->width, bitmap->height} : Size{0, 0};
+}
+
+const uint32_t* GetBitmapPixels(Bitmap* bitmap) {
+  return bitmap ? bitmap->pixels.data() : nullptr;
+}
+
+Bitmap* SelectBitmap(Surface* surface, Bitmap* bitmap) {
+  if (!surface || !surface->memory || !bitmap) return nullptr;
+  Bitmap* old = surface->bitmap;
+  old->selections--;
+  bitmap->selections++;
+  surface->bitmap = bitmap;
+  ClipToBitmap(surface);
+  return old;
+}
+
+Bitmap* GetSelectedBitmap(Surface* surface) { return surface ? surface->bitmap : nullptr; }
+
+// --- brushes and pens -------------------------------------------------------------
+
+Brush* SelectBrush(Surface* surface, Brush* brush) {
+  if (!surface || !brush) return nullptr;
+  Brush* old = surface->brush;
+  surface->brush = brush;
+  return old;
+}
+
+Pen* SelectPen(Surface* surface, Pen* pen) {
+  if (!surface || !pen) return nullptr;
+  Pen* old = surface->pen;
+  surface->pen = pen;
+  return old;
+}
+
+Brush* CreateSolidBrush(Color color) { return new Brush{color & 0xFFFFFF, false, false}; }
+void DeleteBrush(Brush* brush) {
+  if (brush && !brush->stock) delete brush;
+}
+Color GetBrushColor(Brush* brush) { return brush ? brush->color : 0; }
+
+Brush* GetStockBrush(StockBrush which) {
+  switch (which) {
+    case StockBrush::Black:
+      return &g_blackBrush;
+    case StockBrush::White:
+      return &g_whiteBrush;
+    default:
+      return &g_nullBrush;
+  }
+}
+
+Pen* CreatePen(int style, int width, Color color) {
+  return new Pen{style, std::max(1, width), color & 0xFFFFFF, false};
+}
+void DeletePen(Pen* pen) {
+  if (pen && !pen->stock) delete pen;
+}
+
+// --- shapes -------------------------------------------------------------------------
+
+void FillRect(Surface* surface, const Rect& rect, Brush* brush) {
+  if (!surface || !brush || brush->null) return;
+  Rect r{rect.left + surface->originX, rect.top + surface->originY, rect.right + surface->originX,
+         rect.bottom + surface->originY};
+  FillSpanRect(surface, r, brush->color);
+}
+
+void Polyline(Surface* surface, const Point* points, int count) {
+  if (!surface || !points || !HasPen(surface)) return;
+  for (int i = 0; i + 1 < count; ++i)
+    Line(surface, points[i].x, points[i].y, points[i + 1].x, points[i + 1].y);
+}
+
+void Polygon(Surface* surface, const Point* points, int count) {
+  if (!surface || !points || count < 2) return;
+  if (surface->brush && !surface->brush->null) {
+    static std::vector<double> crossings;  // reused: the GUI thread alone paints
+    int32_t top = points[0].y, bottom = points[0].y;
+    for (int i = 1; i < count; ++i) {
+      top = std::min(top, points[i].y);
+      bottom = std::max(bottom, points[i].y);
+    }
+    top = std::max(top, surface->clip.top - surface->originY);
+    bottom = std::min(bottom, surface->clip.bottom - surface->originY);
+    for (int32_t y = top; y < bottom; ++y) FillPolygonRow(surface, points, count, y, crossings);
+  }
+  if (!HasPen(surface)) return;
+  for (int i = 0; i < count; ++i) {
+    const Point& a = points[i];
+    const Point& b = points[(i + 1) % count];
+    Line(surface, a.x, a.y, b.x, b.y);
+  }
+}
+
+void SetPixel(Surface* surface, int32_t x, int32_t y, Color color) {
+  if (surface && surface->bitmap)
+    Plot(surface, int64_t(x) + surface->originX, int64_t(y) + surface->originY, color & 0xFFFFFF);
+}
+
+Color GetPixel(Surface* surface, int32_t x, int32_t y) {
+  if (!surface || !surface->bitmap) return 0xFFFFFFFF;
+  int64_t bx = int64_t(x) + surface->originX, by = int64_t(y) + surface->originY;
+  if (!Visible(surface, bx, by)) return 0xFFFFFFFF;
+  return surface->bitmap->pixels[size_t(by) * surface->bitmap->width + size_t(bx)];
+}
+
+void BitBlt(Surface* dst, int32_t x, int32_t y, int32_t w, int32_t h, Surface* src, int32_t sx,
+            int32_t sy) {
+  if (!dst || !src || !dst->bitmap || !src->bitmap || w <= 0 || h <= 0) return;
+  const Bitmap* from = src->bitmap;
+  // Source pixels outside the source surface are not copied.
+  Rect srcArea = Intersect(src->clip, {0, 0, from->width, from->height});
+  int64_t dx = int64_t(sx) + src->originX - (int64_t(x) + dst->originX);
+  int64_t dy = int64_t(sy) + src->originY - (int64_t(y) + dst->originY);
+  Rect target{x + dst->originX, y + dst->originY, 0, 0};
+  target.right = int32_t(std::min<int64_t>(int64_t(target.left) + w, INT32_MAX));
+  target.bottom = int32_t(std::min<int64_t>(int64_t(target.top) + h, INT32_MAX));
+  target = Intersect(target, {int32_t(srcArea.left - dx), int32_t(srcArea.top - dy),
+                              int32_t(srcArea.right - dx), int32_t(srcArea.bottom - dy)});
+  target = Intersect(target, dst->clip);
+  if (Empty(target)) return;
+  static std::vector<uint32_t> copy;  // the source, when it is the destination's own bitmap
+  const uint32_t* pixels = from->pixels.data();
+  if (from == dst->bitmap) {
+    copy = from->pixels;
+    pixels = copy.data();
+  }
+  for (int32_t ty = target.top; ty < target.bottom; ++ty) {
+    uint32_t* row = dst->bitmap->pixels.data() + size_t(ty) * dst->bitmap->width;
+    const uint32_t* srow = pixels + size_t(ty + dy) * from->width + dx;
+    ForSpans(dst, ty, target.left, target.right,
+             [&](int32_t a, int32_t b) { std::copy(srow + a, srow + b, row + a); });
+  }
+}
+
+// --- icons ---------------------------------------------------------------------------
+
+Icon* LoadIcon(int resourceId, int32_t width, int32_t height) {
+  const ImageResource* res = FindIconResource(resourceId, width, height);
+  if (!res || res->width <= 0 || res->height <= 0) return nullptr;
+  if (width <= 0 || height <= 0) width = res->width, height = res->height;
+  auto* icon = new Icon{width, height, std::vector<uint32_t>(size_t(width) * size_t(height))};
+  // Another size of the same picture is scaled to the one asked for.
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x)
+      icon->pixels[size_t(y) * width + x] =
+          res->pixels[size_t(y * res->height / height) * res->width + x * res->width / width];
+  return icon;
+}
+
+void DestroyIcon(Icon* icon) { delete icon; }
+
+void DrawIcon(Surface* surface, int32_t x, int32_t y, Icon* icon) {
+  if (!surface || !icon || !surface->bitmap) return;
+  for (int32_t j = 0; j < icon->height; ++j)
+    for (int32_t i = 0; i < icon->width; ++i) {
+      uint32_t p = icon->pixels[size_t(j) * icon->width + i];
+      if (p >> 24)
+        Plot(surface, int64_t(x) + i + surface->originX, int64_t(y) + j + surface->originY,
+             p & 0xFFFFFF);
+    }
+}
