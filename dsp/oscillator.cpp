@@ -1,6 +1,8 @@
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
+#include "dsp/block_loop.h"
 #include "dsp/processors.h"
 #include "patch/model.h"
 
@@ -14,23 +16,28 @@ constexpr float kTriangleAmplitude = 15000.0f;
 constexpr int16_t kSquareLevel = 15000;
 constexpr int32_t kSine = 1, kSquare = 2, kTriangle = 3;
 
-// Angles go to a separate pass so that the float steps vectorise; only the
-// double-precision sine remains per sample.
-void FillAngles(float* x, float effective, float phase) {
-  const float step = kFullTurn / float(g_sampleRate);
-  for (int32_t i = 0; i < kSamplesPerBlock; i++) x[i] = ((float(i) * effective) * step) + phase;
+// One block of scratch for the sine path (GUI thread only). The sine calls
+// get a loop of their own, as tight as the calls alone; the float steps
+// before and the rounding after run in loops that vectorise.
+float g_angles[kSamplesPerBlock];
+double g_sines[kSamplesPerBlock];
+
+BLOCK_LOOP void FillAngles(float effective, float step, float phase) {
+  for (int32_t i = 0; i < kSamplesPerBlock; i++) g_angles[i] = ((float(i) * effective) * step) + phase;
 }
 
-void Sine(int16_t* out, const float* x) {
-  for (int32_t i = 0; i < kSamplesPerBlock; i++) {
-    float t = float(std::sin(double(x[i])) * kSineAmplitude);
-    out[i] = int16_t(t);
-  }
+void FillSines(float effective, float phase) {
+  FillAngles(effective, kFullTurn / float(g_sampleRate), phase);
+  for (int32_t i = 0; i < kSamplesPerBlock; i++) g_sines[i] = std::sin(double(g_angles[i]));
 }
 
-void Square(int16_t* out, const float* x) {
+BLOCK_LOOP void Sine(int16_t* out) {
+  for (int32_t i = 0; i < kSamplesPerBlock; i++) out[i] = int16_t(float(g_sines[i] * kSineAmplitude));
+}
+
+BLOCK_LOOP void Square(int16_t* out) {
   for (int32_t i = 0; i < kSamplesPerBlock; i++) {
-    float t = float(std::sin(double(x[i])) * kSineAmplitude);
+    float t = float(g_sines[i] * kSineAmplitude);
     out[i] = t < 0.0f ? int16_t(-kSquareLevel) : kSquareLevel;
   }
 }
@@ -43,17 +50,19 @@ float TriangleValue(float u) {
 }
 
 // The triangle depends on the sample position within its whole-sample period
-// only; it starts at 0 and rising, like the sine at phase 0.
+// only; it starts at 0 and rising, like the sine at phase 0. One period is
+// computed and then repeated.
 void Triangle(int16_t* out, int32_t cycles) {
   if (cycles == 0) {
-    for (int32_t i = 0; i < kSamplesPerBlock; i++) out[i] = 0;
+    std::memset(out, 0, sizeof(int16_t) * kSamplesPerBlock);
     return;
   }
   int32_t period = kSamplesPerBlock / cycles;
   if (period < 1) period = 1;
-  for (int32_t i = 0; i < kSamplesPerBlock; i++) {
-    float u = (4.0f * float(i % period)) / float(period);
-    out[i] = int16_t(TriangleValue(u));
+  for (int32_t i = 0; i < period; i++) out[i] = int16_t(TriangleValue((4.0f * float(i)) / float(period)));
+  for (int32_t start = period; start < kSamplesPerBlock; start += period) {
+    const int32_t count = start + period <= kSamplesPerBlock ? period : kSamplesPerBlock - start;
+    std::memcpy(out + start, out, sizeof(int16_t) * size_t(count));
   }
 }
 
@@ -80,10 +89,9 @@ void ProcessOscillator(int32_t index) {
   }
   const float effective = OscillatorFrequency(cycles);
   const float phase = float(m.phase) * kDegree;
-  static float angles[kSamplesPerBlock];  // GUI thread only; keeps the stack small
-  FillAngles(angles, effective, phase);
+  FillSines(effective, phase);
   if (m.waveform == kSine)
-    Sine(m.samples, angles);
+    Sine(m.samples);
   else
-    Square(m.samples, angles);
+    Square(m.samples);
 }

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "audio/audio.h"
+#include "dsp/block_loop.h"
 #include "dsp/processors.h"
 #include "patch/model.h"
 #include "platform/clock.h"
@@ -29,7 +30,7 @@ const int16_t* InputBlock(const Module& m, int32_t slot) { return g_modules[m.in
 struct Extremes {
   int16_t min, max;
 };
-Extremes Scan(const int16_t* block) {
+BLOCK_LOOP Extremes Scan(const int16_t* block) {
   int16_t low = kScanMinStart, high = kScanMaxStart;
   for (int32_t i = 0; i < kSamplesPerBlock; i++) {
     low = block[i] < low ? block[i] : low;
@@ -40,6 +41,40 @@ Extremes Scan(const int16_t* block) {
 
 void Fill(int16_t* out, int16_t value) {
   for (int32_t i = 0; i < kSamplesPerBlock; i++) out[i] = value;
+}
+
+BLOCK_LOOP void VolumeLoop(const int16_t* in, int16_t* out, float gain) {
+  for (int32_t i = 0; i < kSamplesPerBlock; i++) {
+    float y = float(in[i]) * gain;
+    y = y > kVolumeLimit ? kVolumeLimit : y;
+    y = y < -kVolumeLimit ? -kVolumeLimit : y;
+    out[i] = int16_t(y);
+  }
+}
+
+BLOCK_LOOP void AdderLoop(const int16_t* a, const int16_t* b, int16_t* out) {
+  for (int32_t i = 0; i < kSamplesPerBlock; i++) {
+    int32_t s = int32_t(a[i]) + int32_t(b[i]);
+    s = s > kAdderLimit ? kAdderLimit : s;
+    s = s < -kAdderLimit ? -kAdderLimit : s;
+    out[i] = int16_t(s);
+  }
+}
+
+// The normalised product put back on the chosen scale: r = a b scale + offset.
+struct ProductScale {
+  int16_t minA, minB;
+  float kA, kB, scale, offset;
+};
+BLOCK_LOOP void ProductLoop(const int16_t* a, const int16_t* b, int16_t* out, ProductScale p) {
+  for (int32_t i = 0; i < kSamplesPerBlock; i++) {
+    float na = (float(a[i] - p.minA) * p.kA) * 2.0f - 1.0f;
+    float nb = float(b[i] - p.minB) * p.kB;
+    float r = (na * nb) * p.scale + p.offset;
+    r = r > kProductLimit ? kProductLimit : r;
+    r = r < -kProductLimit ? -kProductLimit : r;
+    out[i] = int16_t(int32_t(r));
+  }
 }
 
 }  // namespace
@@ -59,26 +94,12 @@ void ProcessVolume(int32_t index) {
   const Module& m = g_modules[index];
   const int16_t* in = InputBlock(m, 0);
   int16_t* out = m.samples;
-  const float gain = float(double(m.param) * kVolumeStep);
-  for (int32_t i = 0; i < kSamplesPerBlock; i++) {
-    float y = float(in[i]) * gain;
-    y = y > kVolumeLimit ? kVolumeLimit : y;
-    y = y < -kVolumeLimit ? -kVolumeLimit : y;
-    out[i] = int16_t(y);
-  }
+  VolumeLoop(in, out, float(double(m.param) * kVolumeStep));
 }
 
 void ProcessAdder(int32_t index) {
   const Module& m = g_modules[index];
-  const int16_t* a = InputBlock(m, 0);
-  const int16_t* b = InputBlock(m, 1);
-  int16_t* out = m.samples;
-  for (int32_t i = 0; i < kSamplesPerBlock; i++) {
-    int32_t s = int32_t(a[i]) + int32_t(b[i]);
-    s = s > kAdderLimit ? kAdderLimit : s;
-    s = s < -kAdderLimit ? -kAdderLimit : s;
-    out[i] = int16_t(s);
-  }
+  AdderLoop(InputBlock(m, 0), InputBlock(m, 1), m.samples);
 }
 
 // The first input is taken as bipolar, the second as a unipolar factor, and
@@ -97,17 +118,13 @@ void ProcessMultiplier(int32_t index) {
     Fill(out, useA ? ea.min : eb.min);
     return;
   }
-  const float kA = 1.0f / float(rangeA), kB = 1.0f / float(rangeB);
-  const float scale = float(useA ? rangeA : rangeB);
-  const float offset = float(useA ? ea.min : eb.min);
-  for (int32_t i = 0; i < kSamplesPerBlock; i++) {
-    float na = (float(a[i] - ea.min) * kA) * 2.0f - 1.0f;
-    float nb = float(b[i] - eb.min) * kB;
-    float r = (na * nb) * scale + offset;
-    r = r > kProductLimit ? kProductLimit : r;
-    r = r < -kProductLimit ? -kProductLimit : r;
-    out[i] = int16_t(int32_t(r));
-  }
+  const ProductScale scale = {ea.min,
+                              eb.min,
+                              1.0f / float(rangeA),
+                              1.0f / float(rangeB),
+                              float(useA ? rangeA : rangeB),
+                              float(useA ? ea.min : eb.min)};
+  ProductLoop(a, b, out, scale);
 }
 
 void ProcessSpeaker(int32_t index) {

@@ -30,9 +30,7 @@ std::map<uintptr_t, std::u16string> g_texts;
 uintptr_t g_nextWindow = 1;
 int g_failIn = 0;
 
-void Log(const std::string& line) {
-  if (g_logging) g_log.push_back(line);
-}
+void Log(const std::string& line) { g_log.push_back(line); }
 // The two windows that matter by name, any other by number.
 std::string Id(Window w) {
   if (w && w == g_mainWindow) return "main";
@@ -101,23 +99,23 @@ void FailNthAllocation(int n) { g_failIn = n; }
 
 // --- windows ---
 int MessageBox(Window, const char16_t* text, const char16_t* caption, uint32_t) {
-  Log("MessageBox " + Narrow(caption) + ": " + Narrow(text));
+  if (g_logging) Log("MessageBox " + Narrow(caption) + ": " + Narrow(text));
   return IDOK;
 }
 LResult SendMessage(Window window, uint32_t message, WParam wParam, LParam) {
-  Log("SendMessage " + Id(window) + " " + std::to_string(message) + " " + std::to_string(wParam));
+  if (g_logging) Log("SendMessage " + Id(window) + " " + std::to_string(message) + " " + std::to_string(wParam));
   return 0;
 }
 bool PostMessage(Window window, uint32_t message, WParam wParam, LParam) {
-  Log("PostMessage " + Id(window) + " " + std::to_string(message) + " " + std::to_string(wParam));
+  if (g_logging) Log("PostMessage " + Id(window) + " " + std::to_string(message) + " " + std::to_string(wParam));
   return true;
 }
 void SetTimer(Window window, uint32_t id, uint32_t ms) {
-  Log("SetTimer " + Id(window) + " " + std::to_string(id) + " " + std::to_string(ms));
+  if (g_logging) Log("SetTimer " + Id(window) + " " + std::to_string(id) + " " + std::to_string(ms));
 }
 void InvalidateRect(Window window, const Rect* rect, bool erase) {
   std::string area = rect ? std::to_string(rect->right) + "x" + std::to_string(rect->bottom) : "all";
-  Log("InvalidateRect " + Id(window) + " " + area + (erase ? " erase" : ""));
+  if (g_logging) Log("InvalidateRect " + Id(window) + " " + area + (erase ? " erase" : ""));
 }
 void UpdateWindow(Window window) { Log("UpdateWindow " + Id(window)); }
 Rect GetClientRect(Window) { return g_clientRect; }
@@ -127,17 +125,17 @@ Window GetDlgItem(Window parent, int id) {
 }
 void SetWindowText(Window window, const char16_t* text) {
   g_texts[reinterpret_cast<uintptr_t>(window)] = text;
-  Log("SetWindowText " + Id(window) + " " + Narrow(text));
+  if (g_logging) Log("SetWindowText " + Id(window) + " " + Narrow(text));
 }
 bool IsWindow(Window window) { return g_windows.count(reinterpret_cast<uintptr_t>(window)) != 0; }
 void DestroyWindow(Window window) {
   g_windows.erase(reinterpret_cast<uintptr_t>(window));
-  Log("DestroyWindow " + Id(window));
+  if (g_logging) Log("DestroyWindow " + Id(window));
 }
 Window CreateWindowEx(uint32_t, const char16_t* className, const char16_t*, uint32_t, int32_t, int32_t,
                       int32_t, int32_t, Window, int, void*) {
   Window w = NewWindow();
-  Log("CreateWindowEx " + Narrow(className) + " " + Id(w));
+  if (g_logging) Log("CreateWindowEx " + Narrow(className) + " " + Id(w));
   return w;
 }
 
@@ -146,20 +144,20 @@ uint32_t GetTickCount() { return g_tick; }
 
 // --- audio ---
 int StartCapture() {
-  Log("StartCapture");
+  if (g_logging) Log("StartCapture");
   return g_startCaptureResult;
 }
 uint32_t ResetInput() {
-  Log("ResetInput");
+  if (g_logging) Log("ResetInput");
   return 0;
 }
 uint32_t PauseOutput() {
-  Log("PauseOutput");
+  if (g_logging) Log("PauseOutput");
   return 0;
 }
 int FillPlaybackBuffers(const int16_t* block) {
   g_fillCount++;
   for (auto& buffer : g_output) std::memcpy(buffer, block, sizeof buffer);
-  Log("FillPlaybackBuffers");
+  if (g_logging) Log("FillPlaybackBuffers");
   return 0;
 }

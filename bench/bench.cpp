@@ -1,0 +1,181 @@
+// Time of one evaluation (default patch playing, a full 20-module patch), its
+// ratio to the bare sine calls it cannot avoid, and each processor per sample.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dsp/processors.h"
+#include "fakes.h"
+#include "patch/model.h"
+#include "patch/patch.h"
+#include "platform/memory.h"
+
+extern long g_newCalls;  // count_new.cpp
+
+namespace {
+
+using AddFn = void (*)(int32_t, int32_t, int32_t);
+
+void FreshTable() {
+  if (g_modules) {
+    for (int32_t i = 0; i < g_moduleCount; i++) LocalFree(g_modules[i].samples);
+    std::free(g_modules);
+  }
+  fakes::Reset();
+  fakes::g_logging = false;
+  g_modules = static_cast<Module*>(std::calloc(kMaxModules, sizeof(Module)));
+  g_moduleCount = 0;
+  g_micModule = -1;
+  g_sampleRate = 22050;
+  g_blockBytes = 32768;
+  g_diagramWidth = 240;
+  g_panel = nullptr;
+  g_playing = true;
+}
+
+void Link(int32_t source, int32_t destination, int32_t slot) {
+  g_modules[source].outputs[0] = destination;
+  g_modules[destination].inputs[slot] = source;
+}
+
+// Six sources, each through a Volume Control, mixed by Adders and Multipliers
+// into the Speaker, plus a free Noise: every kind, twenty modules, and
+// consumers placed before their producers so that it takes several passes.
+void BuildFullPatch() {
+  FreshTable();
+  struct Entry {
+    AddFn add;
+    int32_t param, waveform;
+  };
+  const Entry entries[kMaxModules] = {
+      {AddSpeaker, 1, 0},  {AddAdder, 0, 0},      {AddMultiplier, 0, 0}, {AddAdder, 0, 0},
+      {AddVolume, 60, 0},  {AddMultiplier, 0, 0}, {AddAdder, 0, 0},      {AddVolume, 50, 0},
+      {AddVolume, 40, 0},  {AddVolume, 70, 0},    {AddVolume, 80, 0},    {AddVolume, 30, 0},
+      {AddVolume, 90, 0},  {AddOscillator, 440, 1}, {AddOscillator, 600, 1}, {AddOscillator, 4, 1},
+      {AddNoise, 0, 0},    {AddOscillator, 1000, 2}, {AddOscillator, 220, 3}, {AddNoise, 0, 0},
+  };
+  for (int32_t i = 0; i < kMaxModules; i++) {
+    entries[i].add(i, 100, 100);
+    if (entries[i].param) g_modules[i].param = entries[i].param;
+    if (entries[i].waveform) g_modules[i].waveform = entries[i].waveform;
+  }
+  g_moduleCount = kMaxModules;
+  Link(13, 7, 0), Link(14, 8, 0), Link(15, 9, 0), Link(16, 10, 0), Link(17, 11, 0), Link(18, 12, 0);
+  Link(7, 1, 0), Link(8, 1, 1), Link(9, 3, 0), Link(10, 3, 1), Link(11, 5, 0), Link(12, 5, 1);
+  Link(1, 2, 0), Link(3, 2, 1), Link(2, 6, 0), Link(5, 6, 1), Link(6, 4, 0), Link(4, 0, 0);
+}
+
+void BuildDefault() {
+  FreshTable();
+  BuildDefaultPatch();
+  g_playing = true;
+}
+
+void RunEvaluations(benchmark::State& state) {
+  const long news = g_newCalls;
+  const int32_t blocks = fakes::g_allocations;
+  for (auto _ : state) {
+    EvaluatePatch();
+    benchmark::ClobberMemory();
+  }
+  if (!g_playing) state.SkipWithError("the patch halted");
+  state.counters["allocations"] = benchmark::Counter(double(g_newCalls - news + fakes::g_allocations - blocks),
+                                                     benchmark::Counter::kAvgIterations);
+}
+
+void BM_EvaluateDefaultPlaying(benchmark::State& state) {
+  BuildDefault();
+  RunEvaluations(state);
+}
+BENCHMARK(BM_EvaluateDefaultPlaying)->Unit(benchmark::kMicrosecond);
+
+void BM_EvaluateFull20Modules(benchmark::State& state) {
+  BuildFullPatch();
+  RunEvaluations(state);
+}
+BENCHMARK(BM_EvaluateFull20Modules)->Unit(benchmark::kMicrosecond);
+
+// The floor: the default patch's 32768 double-precision sine calls alone, on
+// the arguments its two Oscillators compute.
+void BM_SineCallsOfDefaultPatch(benchmark::State& state) {
+  g_sampleRate = 22050;
+  std::vector<float> x;
+  for (int32_t f : {4, 600}) {
+    const float effective = OscillatorFrequency(OscillatorCycles(f));
+    const float step = 6.283185f / 22050.0f;
+    for (int32_t i = 0; i < kSamplesPerBlock; i++) x.push_back((float(i) * effective) * step + 0.0f);
+  }
+  std::vector<double> out(x.size());
+  for (auto _ : state) {
+    for (size_t i = 0; i < x.size(); i++) out[i] = std::sin(double(x[i]));
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_SineCallsOfDefaultPatch)->Unit(benchmark::kMicrosecond);
+
+// Each processor on record 3, fed by records 1 and 2 (a 600 Hz and a 4 Hz sine).
+void RunProcessor(benchmark::State& state, AddFn add, int32_t param, int32_t waveform) {
+  BuildDefault();
+  g_selected = 0;
+  EvaluatePatch();  // fills the inputs
+  LocalFree(g_modules[3].samples);
+  add(3, 100, 100);
+  if (param) g_modules[3].param = param;
+  if (waveform) g_modules[3].waveform = waveform;
+  g_modules[3].inputs[0] = 2;
+  g_modules[3].inputs[1] = 1;
+  const ProcessFn process = g_modules[3].process;
+  for (auto _ : state) {
+    process(3);
+    benchmark::ClobberMemory();
+  }
+  // Seconds per sample: shown as e.g. "12.2n".
+  state.counters["per_sample"] = benchmark::Counter(
+      double(kSamplesPerBlock), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK_CAPTURE(RunProcessor, OscillatorSine600Hz, AddOscillator, 600, 1);
+BENCHMARK_CAPTURE(RunProcessor, OscillatorSine4Hz, AddOscillator, 4, 1);
+BENCHMARK_CAPTURE(RunProcessor, OscillatorSquare, AddOscillator, 600, 2);
+BENCHMARK_CAPTURE(RunProcessor, OscillatorTriangle, AddOscillator, 600, 3);
+BENCHMARK_CAPTURE(RunProcessor, Noise, AddNoise, 0, 0);
+BENCHMARK_CAPTURE(RunProcessor, Volume, AddVolume, 70, 0);
+BENCHMARK_CAPTURE(RunProcessor, Adder, AddAdder, 0, 0);
+BENCHMARK_CAPTURE(RunProcessor, Multiplier, AddMultiplier, 0, 0);
+BENCHMARK_CAPTURE(RunProcessor, Speaker, AddSpeaker, 0, 0);
+BENCHMARK_CAPTURE(RunProcessor, Microphone, AddMicrophone, 0, 0);
+
+// Prints the usual table and then the evaluation's cost relative to its sines.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    auto eval = times_.find("BM_EvaluateDefaultPlaying"), sine = times_.find("BM_SineCallsOfDefaultPatch");
+    if (eval != times_.end() && sine != times_.end())
+      std::printf("EvaluatePatch (default, playing) / its 32768 sine calls: %.3f\n", eval->second / sine->second);
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
