@@ -1,0 +1,74 @@
+// The --mic reader and the start-up checks of the wave options.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "platform/wave_backend.h"
+#include "platform/wave_mic.h"
+
+namespace {
+
+std::string TempPath(const std::string& name) {
+  return (std::filesystem::temp_directory_path() /
+          ("zv_wave_" + std::to_string(getpid()) + "_" + name))
+      .string();
+}
+
+std::string WriteWav(const std::string& name, int rate, int channels, const std::vector<int16_t>& frames) {
+  std::string path = TempPath(name);
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = channels;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  EXPECT_NE(file, nullptr);
+  sf_write_short(file, frames.data(), sf_count_t(frames.size()));
+  sf_close(file);
+  return path;
+}
+
+TEST(MicFile, ReadsMonoAt22050AsItIs) {
+  std::vector<int16_t> ramp(300);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = int16_t(int(i) * 100 - 15000);
+  ramp[7] = -32768;
+  std::string path = WriteWav("mono.wav", 22050, 1, ramp);
+  std::vector<int16_t> samples;
+  std::string error;
+  ASSERT_TRUE(ReadMicFile(path, &samples, &error)) << error;
+  EXPECT_EQ(samples, ramp);
+  std::filesystem::remove(path);
+}
+
+TEST(MicFile, AveragesChannelsAndResamplesOtherRates) {
+  std::vector<int16_t> frames;
+  for (int i = 0; i < 200; ++i) frames.insert(frames.end(), {1000, 3000});
+  std::string path = WriteWav("stereo.wav", 44100, 2, frames);
+  std::vector<int16_t> samples;
+  std::string error;
+  ASSERT_TRUE(ReadMicFile(path, &samples, &error)) << error;
+  EXPECT_EQ(samples, std::vector<int16_t>(100, 2000));
+  std::filesystem::remove(path);
+}
+
+TEST(MicFile, RefusesMissingAndEmptyFilesNamingThem) {
+  std::string empty = WriteWav("empty.wav", 22050, 1, {});
+  std::string missing = TempPath("missing.wav");
+  for (const std::string& path : {empty, missing}) {
+    std::vector<int16_t> samples;
+    std::string error;
+    EXPECT_FALSE(ReadMicFile(path, &samples, &error));
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+  }
+  std::string error;
+  EXPECT_FALSE(StartWaveBackend(WaveBackendKind::Virtual, WaveOptions{missing, "", "", ""}, &error));
+  EXPECT_NE(error.find(missing), std::string::npos);
+  EXPECT_FALSE(StartWaveBackend(WaveBackendKind::Virtual,
+                                WaveOptions{"", "/nonexistent-dir/rec.wav", "", ""}, &error));
+  EXPECT_NE(error.find("/nonexistent-dir/rec.wav"), std::string::npos);
+  std::filesystem::remove(empty);
+}
+
+}  // namespace
