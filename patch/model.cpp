@@ -65,6 +65,8 @@ int32_t g_selLinkInput = -1;
 void OpenSelectedPanel(int32_t index) {
   if (IsWindow(g_panel)) DestroyWindow(g_panel);
   g_panel = nullptr;
+  // A record outside the patch has no panel (a default patch that could not be built).
+  if (index < 0 || index >= g_moduleCount) return;
   g_selected = index;
   const Module& m = g_modules[g_selected];
   g_panel = CreateWindowEx(0, m.className, m.className, WS_CHILD | WS_VISIBLE, 0, 0, g_panelWidth,

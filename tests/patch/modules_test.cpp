@@ -156,6 +156,10 @@ TEST_F(TableTest, DefaultPatchStopsAtTheFirstBlockFailure) {
   EXPECT_EQ(fakes::g_liveBlocks, 0);
   EXPECT_EQ(fakes::g_log, (std::vector<std::string>{"MessageBox Error: Unable to create Oscillator Buffer",
                                                     "SendMessage main 16 0"}));
+  // What start-up does next: no panel opens on a patch that does not exist.
+  OpenSelectedPanel(0);
+  EXPECT_EQ(g_panel, nullptr);
+  EXPECT_TRUE(fakes::Lines("CreateWindowEx").empty());
 }
 
 }  // namespace
