@@ -42,7 +42,9 @@ void AddStateHook(StateHook hook) {
 }
 
 void SetWindowDescriber(const char16_t* className, WindowDescriber describe) {
-  if (className) g_describers[className] = describe;
+  if (!className) return;
+  if (describe) g_describers[className] = describe;
+  else g_describers.erase(className);
 }
 
 nlohmann::json CollectState() {

@@ -10,7 +10,7 @@ nlohmann::json CollectState();
 
 // Per-class extra fields of each window in `windows` (e.g. checked,
 // position): describe adds keys to the window's object. One per class name;
-// registering again replaces it.
+// registering again replaces it, nullptr removes it.
 using WindowDescriber = void (*)(Window window, nlohmann::json& entry);
 void SetWindowDescriber(const char16_t* className, WindowDescriber describe);
 // Hooks run after the platform's part and may replace its keys: the dialogs

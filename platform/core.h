@@ -87,6 +87,7 @@ void PostDueTimers(uint64_t now);
 void ResetQueue();
 void ResetClock(bool virtualClock);
 Window ForegroundRec();
+void EndDragCapture();  // the release of a drag ends its capture, without messages
 
 // Painting internals.
 void InitWindowSurface(Surface* surface, WindowRec* rec);

@@ -85,7 +85,7 @@ void PointerFollow(uint32_t message, int x, int y) {
   }
   if (message == WM_LBUTTONUP) {
     g_barDrag = g_droppedDrag = false;
-    SetCapture(nullptr);  // the drag's own capture ends with its release
+    EndDragCapture();
   }
 }
 

@@ -409,6 +409,8 @@ void ReleaseCapture() {
 
 Window GetCapture() { return g_capture; }
 
+void EndDragCapture() { g_capture = nullptr; }
+
 // --- front-end side ----------------------------------------------------------------
 
 void SetMainWindow(Window window) { g_mainWindow = window; }

@@ -1,0 +1,220 @@
+// Painter pixels on memory surfaces and window surfaces.
+#include <string>
+#include "platform/resources.h"
+#include "tests/platform/core_fixture.h"
+
+namespace {
+
+constexpr Color kRed = Rgb(255, 0, 0), kGreen = Rgb(0, 255, 0), kWhite = Rgb(255, 255, 255);
+
+// A memory surface with a w by h black bitmap, shown as rows of characters:
+// '.' black, 'R' red, 'G' green, 'W' white, '?' anything else.
+struct Canvas {
+  Surface* surface;
+  Bitmap* bitmap;
+  Canvas(int w, int h) : surface(CreateCompatibleSurface(nullptr)), bitmap(CreateCompatibleBitmap(surface, w, h)) {
+    SelectBitmap(surface, bitmap);
+  }
+  ~Canvas() {
+    DeleteSurface(surface);
+    DeleteBitmap(bitmap);
+  }
+  std::string Rows() const {
+    Size size = GetBitmapSize(bitmap);
+    const uint32_t* px = GetBitmapPixels(bitmap);
+    std::string out;
+    for (int y = 0; y < size.cy; ++y) {
+      for (int x = 0; x < size.cx; ++x) {
+        uint32_t p = px[y * size.cx + x];
+        out += p == 0 ? '.' : p == kRed ? 'R' : p == kGreen ? 'G' : p == kWhite ? 'W' : '?';
+      }
+      out += '\n';
+    }
+    return out;
+  }
+};
+
+std::string Join(std::initializer_list<const char*> rows) {
+  std::string out;
+  for (const char* r : rows) (out += r) += '\n';
+  return out;
+}
+
+}  // namespace
+
+TEST_F(PlatformTest, FillRectCoversLeftToRightMinusOneAndClips) {
+  Canvas c(6, 4);
+  Brush* red = CreateSolidBrush(kRed);
+  FillRect(c.surface, {1, 1, 3, 3}, red);
+  FillRect(c.surface, {4, -5, 99, 1}, red);  // clipped to the bitmap
+  FillRect(c.surface, {5, 3, 5, 9}, red);    // empty: nothing
+  EXPECT_EQ(c.Rows(), Join({"....RR", ".RR...", ".RR...", "......"}));
+  DeleteBrush(red);
+}
+
+TEST_F(PlatformTest, PolylineLeavesOutEachEndPoint) {
+  Canvas c(7, 6);
+  Pen* green = CreatePen(PS_SOLID, 1, kGreen);
+  SelectPen(c.surface, green);
+  Point dash[] = {{0, 0}, {4, 0}};
+  Point diagonal[] = {{0, 2}, {3, 5}};
+  Point square[] = {{3, 2}, {6, 2}, {6, 5}, {3, 5}, {3, 2}};
+  Polyline(c.surface, dash, 2);
+  Polyline(c.surface, diagonal, 2);
+  Polyline(c.surface, square, 5);  // closed: every corner once, none missing
+  EXPECT_EQ(c.Rows(), Join({"GGGG...", ".......", "G..GGGG", ".G.G..G", "..GG..G", "...GGGG"}));
+  DeletePen(green);
+}
+
+TEST_F(PlatformTest, PolygonFillsByPixelCentresThenOutlinesWithThePen) {
+  // A link strip as the diagram draws one: (x0, y+1), (x0, y-1), (x1, y2-1), (x1, y2+1).
+  Canvas c(12, 7);
+  Pen* green = CreatePen(PS_SOLID, 1, kGreen);
+  Brush* red = CreateSolidBrush(kRed);
+  SelectPen(c.surface, green);
+  SelectBrush(c.surface, red);
+  Point flat[] = {{1, 3}, {1, 1}, {10, 1}, {10, 3}};
+  Polygon(c.surface, flat, 4);
+  EXPECT_EQ(c.Rows(), Join({"............", ".GGGGGGGGGG.", ".GRRRRRRRRG.", ".GGGGGGGGGG.",
+                            "............", "............", "............"}));
+  // Without a pen the fill alone: rows and columns whose centres lie inside.
+  Canvas d(8, 6);
+  SelectPen(d.surface, CreatePen(PS_NULL, 1, 0));
+  SelectBrush(d.surface, red);
+  Point sloped[] = {{0, 1}, {0, 0}, {8, 4}, {8, 6}};
+  Polygon(d.surface, sloped, 4);
+  EXPECT_EQ(d.Rows(), Join({"R.......", ".RR.....", "..RRR...", "....RRR.", "......RR", ".......R"}));
+  DeletePen(green);
+  DeleteBrush(red);
+}
+
+TEST_F(PlatformTest, PolygonUsesTheAlternateRule) {
+  // A pentagram: the inner pentagon is crossed twice and stays empty.
+  Canvas c(21, 21);
+  Brush* white = GetStockBrush(StockBrush::White);
+  SelectBrush(c.surface, white);
+  SelectPen(c.surface, CreatePen(PS_NULL, 1, 0));
+  Point star[] = {{10, 0}, {16, 20}, {0, 7}, {20, 7}, {4, 20}};
+  Polygon(c.surface, star, 5);
+  EXPECT_EQ(GetPixel(c.surface, 10, 11), 0u);       // the centre
+  EXPECT_EQ(GetPixel(c.surface, 10, 3), kWhite);    // the top point
+  EXPECT_EQ(GetPixel(c.surface, 2, 8), kWhite);     // the left point
+  EXPECT_EQ(GetPixel(c.surface, 50, 50), 0xFFFFFFFFu);
+}
+
+TEST_F(PlatformTest, BitBltCopiesTheOverlapOfSourceAndTarget) {
+  Canvas src(3, 2), dst(5, 3);
+  SetPixel(src.surface, 0, 0, kRed);
+  SetPixel(src.surface, 2, 1, kGreen);
+  BitBlt(dst.surface, 3, 1, 3, 2, src.surface, 0, 0);  // right column falls off the target
+  BitBlt(dst.surface, 0, 0, 2, 2, src.surface, 1, 1);  // bottom row lies outside the source
+  EXPECT_EQ(dst.Rows(), Join({".G...", "...R.", "....."}));
+  BitBlt(dst.surface, 0, 1, 5, 2, dst.surface, 0, 0);  // onto itself, overlapping
+  EXPECT_EQ(dst.Rows(), Join({".G...", ".G...", "...R."}));
+}
+
+namespace {
+
+constexpr uint32_t O = 0xFF00FF00, T = 0x00FFFFFF, X = 0xFFFF0000;  // opaque green, transparent, opaque red
+const uint32_t kIcon2[] = {O, T, T, O};
+const uint32_t kIcon4[] = {X, X, X, X, X, X, X, X, X, X, X, X, X, X, X, X};
+const uint32_t kMarker[] = {0xFF000000, 0xFFFF0000};
+const ImageResource kIcons[] = {{5, 2, 2, kIcon2}, {5, 4, 4, kIcon4}};
+const ImageResource kBitmaps[] = {{130, 2, 1, kMarker}};
+const char16_t kHello[] = u"Hello";
+const StringResource kStrings[] = {{1, kHello}};
+const ResourceTable kTable{kStrings, 1, kBitmaps, 1, kIcons, 2, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0};
+
+}  // namespace
+
+TEST_F(PlatformTest, IconsKeepTransparentPixelsAndBitmapsLoadFromResources) {
+  SetProgramResources(&kTable);
+  Canvas c(4, 2);
+  FillRect(c.surface, {0, 0, 4, 2}, GetStockBrush(StockBrush::White));
+  Icon* icon = LoadIcon(5, 2, 2);  // the 2 by 2 image, not the 4 by 4 one
+  ASSERT_NE(icon, nullptr);
+  DrawIcon(c.surface, 0, 0, icon);
+  DrawIcon(c.surface, 3, 1, icon);  // clipped at the corner
+  EXPECT_EQ(c.Rows(), Join({"GWWW", "WGWG"}));
+  DestroyIcon(icon);
+  Bitmap* marker = LoadBitmap(130);
+  ASSERT_NE(marker, nullptr);
+  EXPECT_EQ(GetBitmapPixels(marker)[1], kRed);
+  DeleteBitmap(marker);
+  EXPECT_EQ(LoadBitmap(999), nullptr);
+  char16_t text[4];
+  EXPECT_EQ(LoadString(1, text, 4), 3);
+  EXPECT_EQ(std::u16string(text), u"Hel");
+  EXPECT_EQ(LoadString(2, text, 4), 0);
+  SetProgramResources(nullptr);
+}
+
+TEST_F(PlatformTest, AParentsPaintLeavesItsChildrenAlone) {
+  Brush* red = CreateSolidBrush(kRed);
+  Brush* green = CreateSolidBrush(kGreen);
+  Window top = nullptr;
+  g_react = [&](Window w, uint32_t m, WParam, LParam, LResult*) {
+    if (m != WM_PAINT) return false;
+    PaintInfo info;
+    Surface* s = BeginPaint(w, &info);
+    FillRect(s, {-10, -10, 500, 500}, w == top ? red : green);
+    EndPaint(w, &info);
+    return true;
+  };
+  top = Top();
+  Child(top, 10, 10, 5, 5);
+  PumpPendingMessages();
+  const uint32_t* screen = ComposeScreen();
+  auto at = [&](int x, int y) { return screen[y * kScreenWidth + x]; };
+  EXPECT_EQ(at(10, 36), kGreen);  // child's top-left
+  EXPECT_EQ(at(14, 40), kGreen);
+  EXPECT_EQ(at(15, 40), kRed);    // just right of the child
+  EXPECT_EQ(at(239, 319), kRed);
+  // Another full repaint of the parent keeps the child's pixels.
+  InvalidateRect(top, nullptr, false);
+  UpdateWindow(top);
+  EXPECT_EQ(ComposeScreen()[40 * kScreenWidth + 12], kGreen);
+  DeleteBrush(red);
+  DeleteBrush(green);
+}
+
+TEST_F(PlatformTest, TextDrawsGlyphsInTheirCellOnTheBackground) {
+  Canvas c(40, 16);
+  SetTextColor(c.surface, kWhite);
+  SetBkColor(c.surface, kRed);
+  Size size = MeasureText(c.surface, u"Hi", 2);
+  EXPECT_GT(size.cx, 0);
+  TextOut(c.surface, 1, 1, u"Hi", 2);
+  int ink = 0, background = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 40; ++x) {
+      Color p = GetPixel(c.surface, x, y);
+      bool inCell = x >= 1 && x < 1 + size.cx && y >= 1 && y < 1 + size.cy;
+      if (p == kWhite) ++ink;
+      if (p == kRed) ++background;
+      if (!inCell) {
+        EXPECT_EQ(p, 0u) << x << "," << y;
+      }
+    }
+  EXPECT_GT(ink, 8);
+  EXPECT_EQ(ink + background, size.cx * size.cy);
+  // The program's small font: the system font's description made 8 high, 4 wide.
+  FontDesc desc = GetFontDesc(GetSystemFont());
+  desc.height = 8;
+  desc.width = 4;
+  Font* small = CreateFontIndirect(desc);
+  SelectFont(c.surface, small);
+  EXPECT_EQ(MeasureText(c.surface, u"Play", 4).cy, 8);
+  SetBkMode(c.surface, TRANSPARENT);
+  FillRect(c.surface, {0, 0, 40, 16}, GetStockBrush(StockBrush::Black));
+  DrawText(c.surface, u"ab", 2, {0, 0, 40, 16}, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  int left = 40, right = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 40; ++x)
+      if (GetPixel(c.surface, x, y) == kWhite) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  EXPECT_NEAR((left + right) / 2.0, 19.5, 2.5);  // centred
+  DeleteFont(small);
+}
