@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run_zelvatro.h"
+#include "tests/support/testrun.h"
 
 // Diagram coordinates to screen: the main window's client area starts below
 // the 26-row top bar, the diagram 87 rows further down.

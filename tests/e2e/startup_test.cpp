@@ -40,10 +40,11 @@ TEST(StartUp, ToolbarButtonsInOrderWithTheirImages) {
 }
 
 TEST(StartUp, DiagramFrameStartsBelowThePanelStrip) {
-  std::string png = testing::TempDir() + "start.png";
+  std::string png = TempPath("start.png");
   RunResult run = RunZelvatro("screenshot " + png + "\n");
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  Screenshot shot = LoadScreenshot(png);
+  Image shot = LoadPng(png);
+  ASSERT_EQ(shot.width, 240);
   const uint32_t red = 0xFF0000;
   EXPECT_EQ(shot.at(0, kDiagramScreenTop), red);
   EXPECT_EQ(shot.at(239, kDiagramScreenTop), red);
