@@ -8,8 +8,10 @@
 # kNameWidth/kNameHeight/kNamePixels and kTwoWordsWidth/...
 cmake_minimum_required(VERSION 3.25)
 
+# NOTICE prints the line as it stands, where FATAL_ERROR would wrap it.
 function(px_fail file line text)
-  message(FATAL_ERROR "${file}:${line}: ${text}")
+  message(NOTICE "${file}:${line}: error: ${text}")
+  message(FATAL_ERROR "px_to_cpp: cannot convert ${file}")
 endfunction()
 
 # "print_preview" -> "PrintPreview"

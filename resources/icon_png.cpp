@@ -1,0 +1,71 @@
+// Writes the program's 32 by 32 icon, scaled up, as a PNG for desktop
+// launchers: icon_png <out.png> <scale>.
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/resources.h"
+#include "resources/ids.h"
+#include "resources/resources.h"
+
+namespace {
+
+constexpr int kIconSide = 32;
+constexpr int kMaxScale = 16;
+
+const ImageResource* LargeIcon() {
+  const ResourceTable* table = ProgramResources();
+  for (int32_t i = 0; i < table->iconCount; ++i)
+    if (table->icons[i].id == IDI_PROGRAM && table->icons[i].width == kIconSide)
+      return &table->icons[i];
+  return nullptr;
+}
+
+// One RGBA row of the icon scaled by scale.
+std::vector<png_byte> ScaledRow(const ImageResource* icon, int y, int scale) {
+  std::vector<png_byte> row;
+  for (int x = 0; x < icon->width * scale; ++x) {
+    uint32_t argb = icon->pixels[(y / scale) * icon->width + x / scale];
+    for (int shift : {16, 8, 0, 24}) row.push_back(png_byte(argb >> shift));
+  }
+  return row;
+}
+
+bool WritePng(const char* path, const ImageResource* icon, int scale) {
+  FILE* file = std::fopen(path, "wb");
+  if (!file) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  bool ok = info && !setjmp(png_jmpbuf(png));
+  if (ok) {
+    png_init_io(png, file);
+    png_set_IHDR(png, info, icon->width * scale, icon->height * scale, 8, PNG_COLOR_TYPE_RGBA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < icon->height * scale; ++y) {
+      std::vector<png_byte> row = ScaledRow(icon, y, scale);
+      png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+  }
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(file) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int scale = argc == 3 ? std::atoi(argv[2]) : 0;
+  if (scale < 1 || scale > kMaxScale) {
+    std::fprintf(stderr, "usage: icon_png <out.png> <scale 1..%d>\n", kMaxScale);
+    return 2;
+  }
+  const ImageResource* icon = LargeIcon();
+  if (!icon || !WritePng(argv[1], icon, scale)) {
+    std::fprintf(stderr, "icon_png: cannot write %s\n", argv[1]);
+    return 1;
+  }
+  return 0;
+}
