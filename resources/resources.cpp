@@ -39,10 +39,10 @@ constexpr std::array<uint8_t, 2 * kMenuBarWords> LittleEndian(
 
 // One text button that drops down sub-menu 0 of the bar's menu.
 constexpr auto kMenuBarDefinition = LittleEndian({
-    IDR_MENUBAR, 1,                             // its menu, one button
-    kNoImage, IDM_CONTROL, TBSTATE_ENABLED,     // image, command, state
-    TBSTYLE_DROPDOWN | TBSTYLE_AUTOSIZE,        // style
-    IDS_CONTROL, 0, 0,                          // caption, reserved, sub-menu
+    IDR_MENUBAR, 1,                          // its menu, one button
+    kNoImage, IDM_CONTROL, TBSTATE_ENABLED,  // image, command, state
+    TBSTYLE_DROPDOWN | TBSTYLE_AUTOSIZE,     // style
+    IDS_CONTROL, 0, 0,                       // caption, reserved, sub-menu
 });
 
 const MenuItemResource kControlItems[] = {
@@ -79,9 +79,13 @@ const int32_t kAcceleratorCount = int32_t(std::size(kAccelerators));
 
 const ResourceTable* ProgramResources() {
   static const ResourceTable table = {
-      kStrings, kStringCount, kBitmaps,      kBitmapCount,      kIcons,  kIconCount,
-      kData,    kDataCount,   kMenus,        kMenuCount,        kAccelerators,
-      kAcceleratorCount,      kDialogs,      kDialogCount,
+      kStrings, kStringCount,
+      kBitmaps, kBitmapCount,
+      kIcons, kIconCount,
+      kData, kDataCount,
+      kMenus, kMenuCount,
+      kAccelerators, kAcceleratorCount,
+      kDialogs, kDialogCount,
   };
   return &table;
 }
