@@ -106,10 +106,6 @@ LResult SendMessage(Window window, uint32_t message, WParam wParam, LParam) {
   if (g_logging) Log("SendMessage " + Id(window) + " " + std::to_string(message) + " " + std::to_string(wParam));
   return 0;
 }
-bool PostMessage(Window window, uint32_t message, WParam wParam, LParam) {
-  if (g_logging) Log("PostMessage " + Id(window) + " " + std::to_string(message) + " " + std::to_string(wParam));
-  return true;
-}
 void SetTimer(Window window, uint32_t id, uint32_t ms) {
   if (g_logging) Log("SetTimer " + Id(window) + " " + std::to_string(id) + " " + std::to_string(ms));
 }
