@@ -56,6 +56,9 @@ static uint64_t Elapse(SampleClock* clock, uint64_t now) {
   return scaled / kMsPerSecond;
 }
 
+// A paused or stopped device lets time pass without it counting.
+static void Idle(SampleClock* clock, uint64_t now) { clock->lastMs = now; }
+
 static void StartSampleClock(SampleClock* clock) { *clock = SampleClock{ClockNow(), 0}; }
 
 // --- Output -------------------------------------------------------------
@@ -77,8 +80,9 @@ static void PlayInto(uint64_t samples) {
 
 static void CatchUpOutput(uint64_t now) {
   if (!g_out.open) return;
+  if (g_out.paused) return Idle(&g_out.clock, now);
   uint64_t due = Elapse(&g_out.clock, now);
-  if (!g_out.paused && due > 0) PlayInto(due);
+  if (due > 0) PlayInto(due);
 }
 
 static VirtualOut* OutRecord(WaveOut out) {
@@ -196,8 +200,9 @@ static void RecordFromSource(uint64_t samples) {
 
 static void CatchUpInput(uint64_t now) {
   if (!g_in.open) return;
+  if (!g_in.started) return Idle(&g_in.clock, now);
   uint64_t due = Elapse(&g_in.clock, now);
-  if (g_in.started && due > 0) RecordFromSource(due);
+  if (due > 0) RecordFromSource(due);
 }
 
 static VirtualIn* InRecord(WaveIn in) {
