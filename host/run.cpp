@@ -30,11 +30,13 @@ int Fail(const std::string& message) {
   return 2;
 }
 
-bool DisplayPresent() {
-  const char* x = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x && *x) || (wayland && *wayland);
+bool Set(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
 }
+
+// An explicit SDL video driver (dummy, offscreen, kmsdrm) needs no display server.
+bool DisplayPresent() { return Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("SDL_VIDEODRIVER"); }
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The headless front end and its script language, on the demo program.
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <fstream>
 #include "tests/support/testrun.h"
 
 namespace {
@@ -117,4 +118,22 @@ TEST(FrontEndOptions, WithoutADisplayItSaysHowToRunHeadless) {
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+}
+
+TEST(WindowFrontEnd, RunsAScriptInRealTimeAndSleepsWhenIdle) {
+  // SDL's dummy drivers: a real window front end without a display server.
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::string script = TempPath("window.zvs");
+  {
+    std::ofstream file(script);
+    file << "tap 100 150\nkey t\nwait 1000\nstate -\n";
+  }
+  RunResult r = RunProcess(DEMO_EXE, {"--scale", "1", "--script", script}, 60);
+  ASSERT_EQ(r.exitCode, kDemoQuitCode) << r.err;
+  ASSERT_EQ(r.states.size(), 1u);
+  EXPECT_GE(r.states[0]["clock"].get<int>(), 1000);
+  EXPECT_EQ(r.states[0]["demo"]["taps"], 1);
+  EXPECT_GE(r.states[0]["demo"]["ticks"].get<int>(), 8);  // 100 ms timer over a second
+  EXPECT_LT(r.cpuSeconds, 0.5);  // asleep between the ticks, not polling
 }

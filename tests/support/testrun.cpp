@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <atomic>
@@ -46,7 +47,7 @@ std::string TempPath(const std::string& name) {
 
 RunResult RunProcess(const std::string& executable, const std::vector<std::string>& args,
                      int timeLimitSeconds) {
-  RunResult r{-1, "", "", {}};
+  RunResult r{-1, "", "", {}, 0};
   int outPipe[2], errPipe[2];
   if (pipe(outPipe) != 0) return r;
   if (pipe(errPipe) != 0) {
@@ -92,7 +93,10 @@ RunResult RunProcess(const std::string& executable, const std::vector<std::strin
   close(outPipe[0]);
   close(errPipe[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  r.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   if (killed) r.err += "\n[killed after " + std::to_string(timeLimitSeconds) + " s]";
   else if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
   CollectStates(&r);
@@ -119,7 +123,7 @@ RunResult RunZelvatro(const std::string& script, const std::vector<std::string>&
 #else
   (void)script;
   (void)extraArgs;
-  return {-1, "", "zelvatro was not built", {}};
+  return {-1, "", "zelvatro was not built", {}, 0};
 #endif
 }
 

@@ -20,6 +20,7 @@ struct RunResult {
   int exitCode;  // the process's exit code; -1 when it was killed or did not start
   std::string out, err;
   std::vector<nlohmann::json> states;
+  double cpuSeconds;  // user and system time the process used
 };
 
 constexpr int kDefaultRunSeconds = 120;
