@@ -1,34 +1,9 @@
 // The --mic reader and the start-up checks of the wave options.
-#include <gtest/gtest.h>
-#include <sndfile.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <vector>
-
 #include "platform/wave_backend.h"
 #include "platform/wave_mic.h"
+#include "tests/platform/wave_test_files.h"
 
 namespace {
-
-std::string TempPath(const std::string& name) {
-  return (std::filesystem::temp_directory_path() /
-          ("zv_wave_" + std::to_string(getpid()) + "_" + name))
-      .string();
-}
-
-std::string WriteWav(const std::string& name, int rate, int channels, const std::vector<int16_t>& frames) {
-  std::string path = TempPath(name);
-  SF_INFO info{};
-  info.samplerate = rate;
-  info.channels = channels;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  EXPECT_NE(file, nullptr);
-  sf_write_short(file, frames.data(), sf_count_t(frames.size()));
-  sf_close(file);
-  return path;
-}
 
 TEST(MicFile, ReadsMonoAt22050AsItIs) {
   std::vector<int16_t> ramp(300);
@@ -55,7 +30,7 @@ TEST(MicFile, AveragesChannelsAndResamplesOtherRates) {
 
 TEST(MicFile, RefusesMissingAndEmptyFilesNamingThem) {
   std::string empty = WriteWav("empty.wav", 22050, 1, {});
-  std::string missing = TempPath("missing.wav");
+  std::string missing = WaveTempPath("missing.wav");
   for (const std::string& path : {empty, missing}) {
     std::vector<int16_t> samples;
     std::string error;

@@ -2,25 +2,23 @@
 // by hand): the loop plays in real time, pause holds it, the input returns
 // full buffers (from a capture device or the silent stand-in), and the
 // recording holds what was played.
-#include <gtest/gtest.h>
-#include <sndfile.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <thread>
-#include <vector>
 
 #include "platform/frontend.h"
 #include "platform/wave.h"
 #include "platform/wave_backend.h"
 #include "platform/window.h"
+#include "tests/platform/wave_test_files.h"
 
 namespace {
 
 constexpr uint32_t kSize = sizeof(WaveHeader);
 constexpr auto kPatience = std::chrono::seconds(5);
+
+constexpr uint32_t kInputBytes = 2204;
+const WaveFormat kFormat{WAVE_FORMAT_PCM, 1, 22050, 44100, 2, 16, 0};
 
 std::vector<uint32_t> g_recorded;
 
@@ -50,20 +48,49 @@ uint64_t Position(WaveOut out) {
   return samples;
 }
 
-TEST(SdlWave, PlaysTheLoopRecordsItAndReturnsInputBuffers) {
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  InitPlatform(FrontEndKind::Headless);
-  RegisterWindowClass({0, NotifyProc, nullptr, nullptr, u"SdlWaveNotify"});
-  Window notify = CreateWindowEx(0, u"SdlWaveNotify", u"", 0, 0, 0, 10, 10, nullptr, 0, nullptr);
-  std::string record = (std::filesystem::temp_directory_path() /
-                        ("zv_sdl_" + std::to_string(getpid()) + ".wav")).string();
+class SdlWave : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    InitPlatform(FrontEndKind::Headless);
+    static bool registered = RegisterWindowClass({0, NotifyProc, nullptr, nullptr, u"SdlWaveNotify"});
+    (void)registered;
+    notify_ = CreateWindowEx(0, u"SdlWaveNotify", u"", 0, 0, 0, 10, 10, nullptr, 0, nullptr);
+    g_recorded.clear();
+  }
+  void TearDown() override {
+    StopWaveBackend();
+    StopWaveBackend();
+    DestroyWindow(notify_);
+  }
+  // Queues two 1102-sample buffers into data, starts and waits for both.
+  void RecordTwoBuffers(std::vector<int16_t>* data) {
+    WaveIn in = nullptr;
+    EXPECT_EQ(WaveInOpen(&in, kWaveMapper, &kFormat, notify_), MMSYSERR_NOERROR);
+    data->assign(kInputBytes, 99);
+    for (int i = 0; i < 2; ++i) {
+      headers_[i] = WaveHeader{reinterpret_cast<char*>(data->data() + i * kInputBytes / 2),
+                               kInputBytes, 0, 0, 0, 0, nullptr, 0};
+      EXPECT_EQ(WaveInPrepareHeader(in, &headers_[i], kSize), MMSYSERR_NOERROR);
+      EXPECT_EQ(WaveInAddBuffer(in, &headers_[i], kSize), MMSYSERR_NOERROR);
+    }
+    EXPECT_EQ(WaveInStart(in), MMSYSERR_NOERROR);
+    EXPECT_TRUE(WaitFor([] { return g_recorded.size() >= 2; }));
+    EXPECT_EQ(g_recorded, (std::vector<uint32_t>{kInputBytes, kInputBytes}));
+    WaveInReset(in);
+    WaveInClose(in);
+  }
+  Window notify_ = nullptr;
+  WaveHeader headers_[2];
+};
+
+TEST_F(SdlWave, PlaysTheLoopHoldsItWhenPausedAndRecordsWhatPlayed) {
+  std::string record = WaveTempPath("sdl.wav");
   std::string error;
   ASSERT_TRUE(StartWaveBackend(WaveBackendKind::Sdl, WaveOptions{"", record, "", ""}, &error)) << error;
   ASSERT_EQ(WaveOutGetDeviceCount(), 1u);
-
-  WaveFormat format{WAVE_FORMAT_PCM, 1, 22050, 44100, 2, 16, 0};
   WaveOut out = nullptr;
-  ASSERT_EQ(WaveOutOpen(&out, 0, &format, nullptr), MMSYSERR_NOERROR);
+  ASSERT_EQ(WaveOutOpen(&out, 0, &kFormat, nullptr), MMSYSERR_NOERROR);
   WaveOutPause(out);
   std::vector<int16_t> block(2205);
   for (size_t i = 0; i < block.size(); ++i) block[i] = int16_t(i * 7);
@@ -77,40 +104,32 @@ TEST(SdlWave, PlaysTheLoopRecordsItAndReturnsInputBuffers) {
   uint64_t held = Position(out);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(Position(out), held);
-
-  WaveIn in = nullptr;
-  ASSERT_EQ(WaveInOpen(&in, kWaveMapper, &format, notify), MMSYSERR_NOERROR);
-  std::vector<int16_t> data(2 * 1102);
-  WaveHeader headers[2] = {{reinterpret_cast<char*>(data.data()), 2204, 0, 0, 0, 0, nullptr, 0},
-                           {reinterpret_cast<char*>(data.data() + 1102), 2204, 0, 0, 0, 0, nullptr, 0}};
-  for (WaveHeader& header : headers) {
-    ASSERT_EQ(WaveInPrepareHeader(in, &header, kSize), MMSYSERR_NOERROR);
-    ASSERT_EQ(WaveInAddBuffer(in, &header, kSize), MMSYSERR_NOERROR);
-  }
-  ASSERT_EQ(WaveInStart(in), MMSYSERR_NOERROR);
-  ASSERT_TRUE(WaitFor([] { return g_recorded.size() >= 2; }));
-  EXPECT_EQ(g_recorded, (std::vector<uint32_t>{2204, 2204}));
-
+  std::vector<int16_t> data;
+  RecordTwoBuffers(&data);  // from the dummy capture device, or the silent stand-in
   WaveOutReset(out);
   WaveOutClose(out);
-  WaveInReset(in);
-  WaveInClose(in);
-  StopWaveBackend();
   StopWaveBackend();
 
-  SF_INFO info{};
-  SNDFILE* file = sf_open(record.c_str(), SFM_READ, &info);
-  ASSERT_NE(file, nullptr);
-  EXPECT_EQ(info.samplerate, 22050);
-  EXPECT_EQ(info.channels, 1);
-  ASSERT_EQ(uint64_t(info.frames), held);
-  std::vector<int16_t> played(size_t(info.frames));
-  sf_readf_short(file, played.data(), info.frames);
-  sf_close(file);
+  int rate = 0;
+  std::vector<int16_t> played = ReadWav(record, &rate);
+  EXPECT_EQ(rate, 22050);
+  ASSERT_EQ(played.size(), held);
   for (size_t i = 0; i < played.size(); ++i)
     ASSERT_EQ(played[i], block[i % block.size()]) << "sample " << i;
   std::filesystem::remove(record);
-  DestroyWindow(notify);
+}
+
+TEST_F(SdlWave, MicFileFeedsTheInputInRealTimeThenSilence) {
+  std::vector<int16_t> mic(1500);
+  for (size_t i = 0; i < mic.size(); ++i) mic[i] = int16_t(i + 1);
+  std::string path = WriteWav("sdlmic.wav", 22050, 1, mic);
+  std::string error;
+  ASSERT_TRUE(StartWaveBackend(WaveBackendKind::Sdl, WaveOptions{path, "", "", ""}, &error)) << error;
+  std::vector<int16_t> data;
+  RecordTwoBuffers(&data);
+  mic.resize(data.size());  // zeros after the file's end
+  EXPECT_EQ(data, mic);
+  std::filesystem::remove(path);
 }
 
 }  // namespace
