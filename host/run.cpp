@@ -23,6 +23,7 @@ bool g_window = false;
 void Cleanup() {
   StopWaveBackend();
   if (g_window) StopSdlWindow();
+  ShutdownPlatform();
 }
 
 int Fail(const std::string& message) {

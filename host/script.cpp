@@ -280,9 +280,12 @@ uint64_t ScriptWaitTarget() { return g_waitTarget; }
 
 void SetRunCleanup(void (*cleanup)()) { g_cleanup = cleanup; }
 
+// Called from deep inside the program's loop: after the cleanup nothing of
+// the program's state is torn down, the process just ends.
 void FailRun(const std::string& message) {
   std::fflush(stdout);
   std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
   if (g_cleanup) g_cleanup();
-  std::exit(2);
+  std::_Exit(2);
 }

@@ -31,6 +31,10 @@ enum class FrontEndKind { Headless, Window };
 // it before each case; the program's classes register once per process.
 void InitPlatform(FrontEndKind kind);
 
+// Drops what is left (windows without their messages, queue, timers) when
+// the program has returned, so that nothing outlives the run unowned.
+void ShutdownPlatform();
+
 // The window the front end closes when its script ends. By default the first
 // top-level window created after InitPlatform.
 void SetMainWindow(Window window);

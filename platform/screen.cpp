@@ -127,6 +127,12 @@ void InitPlatform(FrontEndKind kind) {
   ResetClock(kind == FrontEndKind::Headless);
 }
 
+void ShutdownPlatform() {
+  ResetWindows();
+  ResetQueue();
+  ResetTopBar();
+}
+
 const uint32_t* ComposeScreen() {
   g_screen.width = kScreenWidth;
   g_screen.height = kScreenHeight;

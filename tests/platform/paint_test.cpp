@@ -79,11 +79,13 @@ TEST_F(PlatformTest, PolygonFillsByPixelCentresThenOutlinesWithThePen) {
                             "............", "............", "............"}));
   // Without a pen the fill alone: rows and columns whose centres lie inside.
   Canvas d(8, 6);
-  SelectPen(d.surface, CreatePen(PS_NULL, 1, 0));
+  Pen* none = CreatePen(PS_NULL, 1, 0);
+  SelectPen(d.surface, none);
   SelectBrush(d.surface, red);
   Point sloped[] = {{0, 1}, {0, 0}, {8, 4}, {8, 6}};
   Polygon(d.surface, sloped, 4);
   EXPECT_EQ(d.Rows(), Join({"R.......", ".RR.....", "..RRR...", "....RRR.", "......RR", ".......R"}));
+  DeletePen(none);
   DeletePen(green);
   DeleteBrush(red);
 }
@@ -93,13 +95,15 @@ TEST_F(PlatformTest, PolygonUsesTheAlternateRule) {
   Canvas c(21, 21);
   Brush* white = GetStockBrush(StockBrush::White);
   SelectBrush(c.surface, white);
-  SelectPen(c.surface, CreatePen(PS_NULL, 1, 0));
+  Pen* none = CreatePen(PS_NULL, 1, 0);
+  SelectPen(c.surface, none);
   Point star[] = {{10, 0}, {16, 20}, {0, 7}, {20, 7}, {4, 20}};
   Polygon(c.surface, star, 5);
   EXPECT_EQ(GetPixel(c.surface, 10, 11), 0u);       // the centre
   EXPECT_EQ(GetPixel(c.surface, 10, 3), kWhite);    // the top point
   EXPECT_EQ(GetPixel(c.surface, 2, 8), kWhite);     // the left point
   EXPECT_EQ(GetPixel(c.surface, 50, 50), 0xFFFFFFFFu);
+  DeletePen(none);
 }
 
 TEST_F(PlatformTest, BitBltCopiesTheOverlapOfSourceAndTarget) {
