@@ -77,6 +77,13 @@ void PenDot(Surface* s, int64_t x, int64_t y) {
 
 // Bresenham; the end point is left out, so joined segments draw each corner once.
 void Line(Surface* s, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+  // A segment wholly to one side of the clip draws nothing: skip its steps.
+  int64_t reach = std::max(1, s->pen->width);
+  int64_t left = s->clip.left - s->originX - reach, right = s->clip.right - s->originX + reach;
+  int64_t top = s->clip.top - s->originY - reach, bottom = s->clip.bottom - s->originY + reach;
+  if ((x0 < left && x1 < left) || (x0 > right && x1 > right) || (y0 < top && y1 < top) ||
+      (y0 > bottom && y1 > bottom))
+    return;
   int64_t dx = std::llabs(x1 - x0), dy = std::llabs(y1 - y0);
   int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
   int64_t err = dx - dy;

@@ -2,10 +2,23 @@
 //
 // Conventions: a filled rectangle covers left..right-1 and top..bottom-1; a
 // line segment leaves out its end point, so a closed polyline draws each corner
-// once; polygons are filled with the selected brush by the alternate (even-odd)
-// rule and outlined with the selected pen. Everything clips to its surface.
+// once; lines are Bresenham steps from the start point, and a pen wider than
+// one pixel draws a width by width square centred on each step. Everything
+// clips to its surface.
+//
+// Polygon: first the fill with the selected brush by the alternate (even-odd)
+// rule, sampled at pixel centres: on row y every edge whose span of y holds
+// y + 0.5 (top end included, bottom end excluded; horizontal edges never) is
+// crossed at x = x0 + (y + 0.5 - y0) * (x1 - x0) / (y1 - y0); the crossings are
+// sorted and each pair [xa, xb) fills the pixels whose centre x + 0.5 lies in
+// it, that is x = ceil(xa - 0.5) .. ceil(xb - 0.5) - 1. Then the outline: the
+// closed polyline through the points with the selected pen (PS_NULL: none).
+// So a level strip (x0, y+1), (x0, y-1), (x1, y-1), (x1, y+1) covers rows y-1
+// to y+1 and columns x0 to x1: the fill rows y-1 and y, the outline all round.
+//
 // A window's paint surface has its origin at the window's client origin and
-// clips to its visible client area.
+// clips to its visible client area, less its visible children; BeginPaint
+// also limits it to the invalid area.
 #pragma once
 #include "platform/types.h"
 

@@ -1,5 +1,6 @@
 // The message queue, dispatch, the default window procedure, repaint and timers.
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -66,9 +67,17 @@ bool NextMessage(Message* message) {
   return PopPosted(message) || QuitPending(message) || PendingPaint(message);
 }
 
+// Sleeps until another thread posts; on the real clock also until the next timer.
 void WaitForPost() {
+  uint64_t due = IsVirtualClock() ? UINT64_MAX : NextClockEvent();
   std::unique_lock<std::mutex> lock(g_queueLock);
-  g_queueSignal.wait(lock, [] { return !g_queue.empty() || g_quitPending; });
+  auto ready = [] { return !g_queue.empty() || g_quitPending; };
+  if (due == UINT64_MAX) {
+    g_queueSignal.wait(lock, ready);
+    return;
+  }
+  uint64_t now = ClockNow();
+  g_queueSignal.wait_for(lock, std::chrono::milliseconds(due > now ? due - now : 0), ready);
 }
 
 Rect Intersect(Rect a, Rect b) {

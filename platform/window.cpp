@@ -269,6 +269,7 @@ void ShowWindow(Window window, bool show) {
   if (!rec || rec->visible == show) return;
   rec->visible = show;
   SendMessage(window, WM_SHOWWINDOW, show, 0);
+  if (FindRec(window) != rec) return;  // it went away while being told
   if (show) {
     ShowTopLevel(rec);
     InvalidateRect(window, nullptr, true);
