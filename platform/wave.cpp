@@ -1,6 +1,9 @@
 // The wave API: argument checks, then the back end chosen at start.
 #include "platform/wave.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/wave_backend.h"
 #include "platform/wave_sdl.h"
 #include "platform/wave_virtual.h"
@@ -17,7 +20,17 @@ bool IsSupportedWaveFormat(const WaveFormat* format) {
          format->blockAlign == 2 && format->avgBytesPerSec == kWaveRate * 2;
 }
 
+void ReportWaveProblem(const std::string& line) {
+  static std::string last;
+  if (line == last) return;
+  last = line;
+  std::fprintf(stderr, "zelvatro: %s\n", line.c_str());
+}
+
+// Also stopped at exit, so the recording is finished on every way out.
 bool StartWaveBackend(WaveBackendKind kind, const WaveOptions& options, std::string* error) {
+  static bool stopsAtExit = std::atexit(StopWaveBackend) == 0;
+  (void)stopsAtExit;
   StopWaveBackend();
   g_backendKind = kind;
   if (kind == WaveBackendKind::Sdl) return StartSdlWave(options, error);

@@ -61,6 +61,10 @@ struct WaveBackend {
 void SetWaveBackend(const WaveBackend* backend);
 const WaveBackend* ActiveWaveBackend();
 
+// Why a device could not be opened, as one line on standard error (the
+// program shows its own message box); a line just printed is not repeated.
+void ReportWaveProblem(const std::string& line);
+
 // The only format the devices accept: 22050 Hz, 16-bit mono PCM.
 constexpr uint32_t kWaveRate = 22050;
 bool IsSupportedWaveFormat(const WaveFormat* format);

@@ -88,7 +88,7 @@ static SdlOut* LockOut(WaveOut out) {
 
 static void UnlockOut() { SDL_UnlockAudioDevice(g_out.id); }
 
-static uint32_t OutDeviceCount() { return g_audioReady ? 1 : 0; }
+static uint32_t OutDeviceCount() { return g_audioReady ? 1 : 0; }  // the reason went out at start
 
 static uint32_t OutQueryFormat(uint32_t, const WaveFormat* format) {
   return IsSupportedWaveFormat(format) ? MMSYSERR_NOERROR : WAVERR_BADFORMAT;
@@ -101,8 +101,8 @@ static uint32_t OutOpen(WaveOut* out, uint32_t, const WaveFormat* format, Window
   const char* name = g_deviceName.empty() ? nullptr : g_deviceName.c_str();
   SDL_AudioDeviceID id = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
   if (id == 0) {
-    std::fprintf(stderr, "zelvatro: cannot open the sound output%s%s: %s\n", name ? " " : "",
-                 name ? name : "", SDL_GetError());
+    ReportWaveProblem(std::string("cannot open the sound output") + (name ? " " : "") +
+                      (name ? name : "") + ": " + SDL_GetError());
     return MMSYSERR_ALLOCATED;
   }
   g_out = SdlOut{true, false, id, {}};
@@ -350,7 +350,7 @@ bool StartSdlWave(const WaveOptions& options, std::string* error) {
     return false;
   g_deviceName = options.deviceName;
   g_audioReady = InitSdlAudio();
-  if (!g_audioReady) std::fprintf(stderr, "zelvatro: no sound: %s\n", SDL_GetError());
+  if (!g_audioReady) ReportWaveProblem(std::string("no sound: ") + SDL_GetError());
   g_out = SdlOut{};
   SetWaveBackend(&kSdlBackend);
   return true;

@@ -92,14 +92,21 @@ static VirtualOut* OutRecord(WaveOut out) {
   return &g_out;
 }
 
-static uint32_t OutDeviceCount() { return g_faults.noOutputDevice ? 0 : 1; }
+static uint32_t OutDeviceCount() {
+  if (!g_faults.noOutputDevice) return 1;
+  ReportWaveProblem("no sound output device (wave fault no-output-device)");
+  return 0;
+}
 
 static uint32_t OutQueryFormat(uint32_t, const WaveFormat* format) {
+  if (g_faults.noFormat)
+    ReportWaveProblem("no sound output plays 22050 Hz 16-bit mono (wave fault no-format)");
   if (g_faults.noFormat || !IsSupportedWaveFormat(format)) return WAVERR_BADFORMAT;
   return MMSYSERR_NOERROR;
 }
 
 static uint32_t OutOpen(WaveOut* out, uint32_t, const WaveFormat* format, Window) {
+  if (g_faults.openFails) ReportWaveProblem("cannot open the sound output (wave fault open-fails)");
   if (g_faults.openFails || g_out.open) return MMSYSERR_ALLOCATED;
   if (g_faults.noFormat || !IsSupportedWaveFormat(format)) return WAVERR_BADFORMAT;
   g_out = VirtualOut{};
@@ -212,6 +219,7 @@ static VirtualIn* InRecord(WaveIn in) {
 }
 
 static uint32_t InOpen(WaveIn* in, uint32_t, const WaveFormat* format, Window notify) {
+  if (g_faults.inOpenFails) ReportWaveProblem("cannot open the sound input (wave fault in-open-fails)");
   if (g_faults.inOpenFails || g_in.open) return MMSYSERR_ALLOCATED;
   if (!IsSupportedWaveFormat(format)) return WAVERR_BADFORMAT;
   g_in = VirtualIn{};
