@@ -184,12 +184,12 @@ void State(const std::string& path) {
   if (!out) LineError("cannot write " + path);
 }
 
-void Run(const std::string& raw) {
-  std::string line = Trim(raw);
-  std::string head = line.substr(0, line.find_first_of(" \t"));
-  if (head == "type") {
-    size_t at = line.find_first_of(" \t");
-    Type(at == std::string::npos ? std::string() : line.substr(at + 1));
+void Run(std::string line) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  size_t start = line.find_first_not_of(" \t");
+  if (start != std::string::npos && line.compare(start, 4, "type") == 0 &&
+      (line.size() == start + 4 || line[start + 4] == ' ' || line[start + 4] == '\t')) {
+    Type(line.size() > start + 5 ? line.substr(start + 5) : std::string());  // as it stands
     return;
   }
   line = Trim(StripComment(line));

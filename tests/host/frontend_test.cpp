@@ -52,10 +52,10 @@ TEST(HeadlessFrontEnd, ScriptInputReachesANestedLoop) {
 }
 
 TEST(HeadlessFrontEnd, KeysAndTypedText) {
-  RunResult r = Demo("key return\ntype ab # kept\nkey ctrl+q\nkey shift+x\nkey escape\nstate -\n");
+  RunResult r = Demo("key return\ntype ab # kept \nkey ctrl+q\nkey shift+x\nkey escape\nstate -\n");
   ASSERT_EQ(r.exitCode, kDemoQuitCode) << r.err;
   ASSERT_EQ(r.states.size(), 1u);
-  EXPECT_EQ(r.states[0]["demo"]["chars"], "\rab # keptX\x1b");
+  EXPECT_EQ(r.states[0]["demo"]["chars"], "\rab # kept X\x1b");
   EXPECT_EQ(r.states[0]["demo"]["keys"],
             nlohmann::json({{13, 0}, {'Q', 1}, {'X', 2}, {27, 0}}));
 }
