@@ -9,6 +9,9 @@
 struct DialogResource;  // platform/resources.h
 
 enum : uint32_t { MB_OK = 0x0 };
+// Dialog template extended style: an "ok" button in the caption (the top
+// bar), which sends IDOK like the Done button.
+enum : uint32_t { WS_EX_CAPTIONOKBTN = 0x80000000u };
 // Returns IDOK when dismissed.
 int MessageBox(Window owner, const char16_t* text, const char16_t* caption, uint32_t type);
 
@@ -16,7 +19,11 @@ int MessageBox(Window owner, const char16_t* text, const char16_t* caption, uint
 using DialogProc = intptr_t (*)(Window dialog, uint32_t message, WParam wParam, LParam lParam);
 
 // Creates the dialog and its controls from the template (sizes in dialog
-// units), sends WM_INITDIALOG with initParam, and runs until EndDialog.
+// units, the origin counted from the top-left of the area under the top bar;
+// its texts use the system font), sends WM_INITDIALOG with initParam, and
+// runs until EndDialog. Returns EndDialog's result, or -1 when the template
+// is missing or one of its controls cannot be made. Escape sends the dialog
+// procedure WM_COMMAND IDCANCEL; only the procedure ends the dialog.
 intptr_t DialogBoxIndirectParam(const DialogResource* dialogTemplate, Window owner, DialogProc proc,
                                 LParam initParam);
 void EndDialog(Window dialog, intptr_t result);

@@ -41,10 +41,13 @@ enum : uint32_t { TB_ADDBUTTONS = WM_USER + 20 };  // wParam: count, lParam: con
 // A tap on a button sends WM_COMMAND with its command to the bar's parent.
 
 struct AccelTable;
-enum : uint8_t { FVIRTKEY = 0x01, FNOINVERT = 0x02, FSHIFT = 0x04, FCONTROL = 0x08 };
+enum : uint8_t { FVIRTKEY = 0x01, FNOINVERT = 0x02, FSHIFT = 0x04, FCONTROL = 0x08, FALT = 0x10 };
+// nullptr when the program has no such table.
 AccelTable* LoadAccelerators(int resourceId);
 // A key message for target that matches an entry becomes WM_COMMAND (wParam
-// MakeWParam(command, 1)) sent to target; returns true then.
+// MakeWParam(command, 1)) sent to target; returns true then. A virtual-key
+// entry matches WM_KEYDOWN of its key with exactly its Ctrl, Shift and Alt
+// modifiers; any other entry matches WM_CHAR of its character.
 bool TranslateAccelerator(Window target, AccelTable* table, const Message* message);
 
 struct ShellActivateInfo {
@@ -52,4 +55,5 @@ struct ShellActivateInfo {
   Window lastFocus;
   uint32_t flags;
 };
+// There is no soft input panel to make room for, so nothing moves; true for a window.
 bool HandleSettingChange(Window window, WParam wParam, LParam lParam, ShellActivateInfo* info);
