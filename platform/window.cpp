@@ -1,5 +1,6 @@
 // Window classes, the window table, geometry, text, focus and capture.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -21,7 +22,8 @@ Window g_capture = nullptr;
 Window g_mainWindow = nullptr;
 Window (*g_remoteFind)(const char16_t*, const char16_t*) = nullptr;
 bool (*g_remoteRaise)(Window) = nullptr;
-void (*g_raiseHook)() = nullptr;
+// RaiseMainWindow runs on the single-instance listener's thread.
+std::atomic<void (*)()> g_raiseHook{nullptr};
 
 const ClassRec* FindClass(const char16_t* name) {
   if (!name) return nullptr;
@@ -423,7 +425,7 @@ void SetRemoteWindowHooks(Window (*find)(const char16_t*, const char16_t*), bool
 }
 
 void RaiseMainWindow() {
-  if (g_raiseHook) g_raiseHook();
+  if (auto raise = g_raiseHook.load()) raise();
 }
 
 void SetRaiseHook(void (*raise)()) { g_raiseHook = raise; }
