@@ -1,0 +1,39 @@
+// Random user sessions on the real program, in this process: the headless
+// platform runs WinMain, and its idle hook injects one decoded event at a time
+// (taps, drags, keys, typed text, waits, toolbar and menu commands) and checks
+// the patch's invariants after every injected message. A violation prints the
+// fault and the last events, then aborts.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Where the choices come from: a seeded generator or a fuzzer's byte string.
+struct ChoiceSource {
+  // A value in [0, n); sources that run dry return 0 and set exhausted.
+  virtual int Pick(int n) = 0;
+  bool exhausted = false;
+  virtual ~ChoiceSource() = default;
+};
+
+// One-time set-up of the process: resources, control classes and the virtual
+// wave devices (the Microphone records from micFile when it is not empty).
+void PrepareFuzzProcess(const std::string& micFile);
+
+// Runs the program from its start until maxEvents events were injected or the
+// source ran dry, closes what is open as a user would, then closes the main
+// window. Returns the number of events injected.
+uint64_t RunFuzzSession(ChoiceSource* source, uint64_t maxEvents);
+
+// Checks the invariants of the patch now; empty when they hold, else the
+// first one broken.
+std::string CheckPatchInvariants();
+
+// What the sessions saw, for the test's figures.
+struct FuzzTally {
+  uint64_t events, messages, modalsClosed, maxModules, micAdds, deletes, links;
+};
+const FuzzTally& SessionTally();
+
+// A 16-bit mono 22050 Hz WAV of a slow sawtooth, for the Microphone.
+bool WriteTestWav(const std::string& path, size_t samples);
