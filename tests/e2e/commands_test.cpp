@@ -167,7 +167,7 @@ TEST(DeleteCommand, MicrophoneIndexFollowsAndCaptureStopsWithIt) {
   EXPECT_EQ(Module(run, 0, 5)["kind"], "Microphone");
   EXPECT_EQ(run.states[0]["audio"]["inputRecording"], true);
   EXPECT_EQ(Patch(run, 1)["micModule"], -1);
-  EXPECT_EQ(Patch(run, 1)["moduleCount"], 4);
+  EXPECT_EQ(Patch(run, 1)["moduleCount"], 5);
   EXPECT_EQ(run.states[1]["audio"]["inputRecording"], false);
 }
 
