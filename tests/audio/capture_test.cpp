@@ -1,7 +1,9 @@
 // Capture: complete buffers replace the Microphone's block, every returned
 // buffer is queued again, and the ring index follows the device's order when
 // a queueing stopped part-way or a Microphone comes back after a deletion.
+#include "platform/automation.h"
 #include "platform/clock.h"
+#include "platform/frontend.h"
 #include "platform/wave.h"
 #include "platform/wave_virtual.h"
 #include "platform/window.h"
@@ -88,6 +90,29 @@ TEST_F(Capture, QueueingStoppedPartWayStillCyclesTheQueuedBuffers) {
   EXPECT_TRUE(WaveInHoldsBuffer(g_waveIn, g_inHeaders[1]));
   EXPECT_EQ(QueuedInputBuffers(), 2);
   EXPECT_TRUE(IsWindow(g_mainWindow));
+}
+
+std::vector<std::string> g_boxes;
+
+// Notes the open message box and presses Return on it.
+void DismissBox() {
+  nlohmann::json modal = CollectState()["modal"];
+  if (modal.is_null()) return;
+  g_boxes.push_back(modal["caption"].get<std::string>() + ": " + modal["text"].get<std::string>());
+  InjectKey(VK_RETURN, 0, u'\r');
+}
+
+TEST_F(Capture, FailedRequeueShowsTheBoxAndClosesTheMainWindow) {
+  Start("add-fails=5");  // the five adds of StartCapture pass, the first re-queue fails
+  g_boxes.clear();
+  SetIdleHook(DismissBox);
+  ASSERT_EQ(StartCapture(), 0);
+  AdvanceClockTo(kBlockMs);
+  EXPECT_EQ(g_boxes, std::vector<std::string>{"Error: Unable to return audio buffer"});
+  EXPECT_FALSE(IsWindow(g_mainWindow));
+  EXPECT_EQ(micBlock_, Slice(mic_, 0));  // copied before the re-queue
+  EXPECT_EQ(g_inIndex, 1);               // advanced although the queueing failed
+  SetIdleHook(nullptr);
 }
 
 TEST_F(Capture, TimerTicksWhileAMicrophoneExistsAndOnceMoreAfterItGoes) {
