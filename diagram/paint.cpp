@@ -92,12 +92,7 @@ void DrawModule(int32_t i) {
   for (uint32_t k = 0; k < m.inputCount; ++k) DrawInput(i, k);
 }
 
-}  // namespace
-
-void PaintDiagram(Window window) {
-  if (g_diagramDC == nullptr) return;
-  PaintInfo info;
-  Surface* target = BeginPaint(window, &info);
+void DrawDiagram(Surface* target) {
   FillRect(g_diagramDC, {0, 0, g_diagramWidth, g_diagramHeight}, g_blackBrush);
   DrawFrame();
   if (g_moduleCount > 0) {
@@ -108,5 +103,15 @@ void PaintDiagram(Window window) {
   SelectBrush(g_diagramDC, g_greenBrush);
   for (int32_t i = 0; i < g_moduleCount; ++i) DrawModule(i);
   BitBlt(target, g_diagramLeft, g_diagramTop, g_diagramWidth, g_diagramHeight, g_diagramDC, 0, 0);
+}
+
+}  // namespace
+
+// Without the off-screen surface nothing is drawn, but the paint still begins
+// and ends: a window left invalid would be asked to paint again and again.
+void PaintDiagram(Window window) {
+  PaintInfo info;
+  Surface* target = BeginPaint(window, &info);
+  if (g_diagramDC != nullptr) DrawDiagram(target);
   EndPaint(window, &info);
 }

@@ -13,6 +13,7 @@
 
 int g_evaluations = 0;
 int g_panelsCreated = 0;
+int g_paints = 0;
 
 void EvaluatePatch() { ++g_evaluations; }
 
@@ -26,6 +27,7 @@ Module g_table[kMaxModules];
 LResult MainProc(Window window, uint32_t message, WParam wParam, LParam lParam) {
   switch (message) {
     case WM_PAINT:
+      ++g_paints;
       PaintDiagram(window);
       return 0;
     case WM_LBUTTONDOWN:

@@ -10,6 +10,7 @@
 
 extern int g_evaluations;     // calls of the EvaluatePatch double
 extern int g_panelsCreated;   // panels created through OpenSelectedPanel
+extern int g_paints;          // WM_PAINT messages of the main window
 
 class DiagramTest : public ::testing::Test {
  protected:

@@ -5,6 +5,7 @@
 #include "platform/frontend.h"
 #include "platform/paint.h"
 #include "platform/resources.h"
+#include "platform/window.h"
 #include "resources/ids.h"
 
 namespace {
@@ -76,6 +77,17 @@ TEST_F(PaintTest, EmptyDiagramIsBlackWithRedFrameFiveAboveTheBottom) {
   EXPECT_EQ(screen[(kTopOnScreen + 202) * kScreenWidth + 239], kRed);
   EXPECT_EQ(screen[(kTopOnScreen + 203) * kScreenWidth + 120], kBlack);
   EXPECT_EQ(screen[(kTopOnScreen + 1) * kScreenWidth + 1], kBlack);
+}
+
+TEST_F(PaintTest, WithoutTheSurfaceNothingIsDrawnAndThePaintIsNotAskedAgain) {
+  Surface* surface = g_diagramDC;
+  g_diagramDC = nullptr;
+  int paints = g_paints;
+  RepaintMainWindow();
+  UpdateWindow(g_mainWindow);
+  g_diagramDC = surface;
+  EXPECT_EQ(g_paints - paints, 1);
+  EXPECT_NE(ComposeScreen()[kTopOnScreen * kScreenWidth], kRed);
 }
 
 TEST_F(PaintTest, FreeConnectorsAreOpaqueMarkersBesideTheSquare) {
