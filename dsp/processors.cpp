@@ -104,8 +104,8 @@ void ProcessAdder(int32_t index) {
 
 // The first input is taken as bipolar, the second as a unipolar factor, and
 // the product is put back on the scale of the input with the larger range.
-// A constant input has no range to normalise by: its normalised value is
-// taken as 0, so the product is 0 and every sample is the chosen minimum.
+// A constant input (silence, a closed Volume Control) has no range to
+// normalise by: the product is then silence, a block of zeros.
 void ProcessMultiplier(int32_t index) {
   const Module& m = g_modules[index];
   const int16_t* a = InputBlock(m, 0);
@@ -113,11 +113,11 @@ void ProcessMultiplier(int32_t index) {
   int16_t* out = m.samples;
   const Extremes ea = Scan(a), eb = Scan(b);
   const int32_t rangeA = ea.max - ea.min, rangeB = eb.max - eb.min;
-  const bool useA = rangeA > rangeB;
   if (rangeA == 0 || rangeB == 0) {
-    Fill(out, useA ? ea.min : eb.min);
+    Fill(out, 0);
     return;
   }
+  const bool useA = rangeA > rangeB;
   const ProductScale scale = {ea.min,
                               eb.min,
                               1.0f / float(rangeA),

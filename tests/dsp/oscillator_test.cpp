@@ -13,7 +13,7 @@ namespace {
 
 using fakes::TableTest;
 
-class OscillatorTest : public TableTest {
+class SynthesisTest : public TableTest {
  protected:
   void SetUp() override {
     TableTest::SetUp();
@@ -35,7 +35,7 @@ struct Worked {
   std::vector<int16_t> triangle;
 };
 
-TEST_F(OscillatorTest, WorkedCyclesFrequenciesAndTriangles) {
+TEST_F(SynthesisTest, WorkedCyclesFrequenciesAndTriangles) {
   const Worked rows[] = {
       {1, 0, 0.0f, {0, 0, 0, 0}},
       {2, 1, 1.3458252f, {}},
@@ -60,7 +60,7 @@ TEST_F(OscillatorTest, WorkedCyclesFrequenciesAndTriangles) {
   }
 }
 
-TEST_F(OscillatorTest, FirstSineSamplesAt600Hz) {
+TEST_F(SynthesisTest, FirstSineSamplesAt600Hz) {
   std::vector<int16_t> block = Run(600, 0, 1);
   EXPECT_EQ(std::vector<int16_t>(block.begin(), block.begin() + 5),
             (std::vector<int16_t>{0, 2547, 5020, 7348, 9462}));
@@ -71,7 +71,7 @@ struct ConstantCase {
   int16_t value;
 };
 
-TEST_F(OscillatorTest, OneHertzIsAConstantSetByThePhase) {
+TEST_F(SynthesisTest, OneHertzIsAConstantSetByThePhase) {
   const ConstantCase cases[] = {
       {1, 0, 1, 0},       {1, 90, 1, 15000},  {1, 0, 2, 15000},
       {1, 270, 2, -15000}, {1, 90, 3, 0},
@@ -82,7 +82,7 @@ TEST_F(OscillatorTest, OneHertzIsAConstantSetByThePhase) {
   }
 }
 
-TEST_F(OscillatorTest, HalfTheRateIsResidueAtPhaseZeroAndFullSwingAt90) {
+TEST_F(SynthesisTest, HalfTheRateIsResidueAtPhaseZeroAndFullSwingAt90) {
   std::vector<int16_t> sine = Run(11025, 0, 1);
   std::vector<int16_t> square = Run(11025, 0, 2);
   for (int32_t i = 0; i < kSamplesPerBlock; i++) {
@@ -100,7 +100,7 @@ TEST_F(OscillatorTest, HalfTheRateIsResidueAtPhaseZeroAndFullSwingAt90) {
   EXPECT_EQ(shifted[1], -15000);
 }
 
-TEST_F(OscillatorTest, WaveformOutsideOneToThreeLeavesTheBlock) {
+TEST_F(SynthesisTest, WaveformOutsideOneToThreeLeavesTheBlock) {
   for (int32_t waveform : {0, 4, -1}) {
     for (int32_t i = 0; i < kSamplesPerBlock; i++) g_modules[0].samples[i] = int16_t(i);
     std::vector<int16_t> block = Run(600, 0, waveform);
@@ -121,7 +121,7 @@ int16_t Reference(int32_t f, int32_t phase, int32_t waveform, int32_t i) {
   return t < 0 ? -15000 : 15000;
 }
 
-TEST_F(OscillatorTest, SineAndSquareFollowTheScalarStepsExactly) {
+TEST_F(SynthesisTest, SineAndSquareFollowTheScalarStepsExactly) {
   for (int32_t f : {1, 2, 4, 37, 400, 600, 1000, 4321, 11025}) {
     for (int32_t phase : {0, 45, 90, 270, 360}) {
       for (int32_t waveform : {1, 2}) {

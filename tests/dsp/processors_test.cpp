@@ -23,11 +23,6 @@ Block Sine(double amplitude, double cycles) {
   return b;
 }
 
-Block WithFirst(Block b, int16_t value) {
-  b[0] = value;
-  return b;
-}
-
 // Records 1 and 2 are the inputs (Noise records with blocks), record 3 the
 // processor under test, wired to them.
 class ProcessorTest : public TableTest {
@@ -158,24 +153,17 @@ TEST_F(ProcessorTest, MultiplierInputOfOnlyMinus32768HasRangeOne) {
   EXPECT_EQ(out[7], -1000);
 }
 
-struct ConstantInputCase {
-  const char* name;
-  Block a, b;
-  int16_t value;
-};
-
-// A constant input has no range: its normalised value counts as 0, so every
-// sample is the minimum of the chosen input.
-TEST_F(ProcessorTest, MultiplierWithAConstantInputGivesTheChosenMinimum) {
-  const ConstantInputCase cases[] = {
-      {"first constant", Constant(0), WithFirst(Sine(15000, 5), -15000), -15000},
-      {"second constant", WithFirst(Sine(12000, 5), -12000), Constant(300), -12000},
-      {"both constant", Constant(500), Constant(-200), -200},
+// A constant input has no range to normalise by: the product is silence.
+TEST_F(ProcessorTest, MultiplierWithAConstantInputIsSilent) {
+  const std::pair<Block, Block> cases[] = {
+      {Constant(0), Sine(15000, 5)},
+      {Sine(12000, 5), Constant(300)},
+      {Constant(500), Constant(-200)},
   };
   Make(AddMultiplier);
-  for (const ConstantInputCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(Run(c.a, c.b), Constant(c.value));
+  for (const auto& [a, b] : cases) {
+    SCOPED_TRACE(testing::Message() << a[0] << " / " << b[0]);
+    EXPECT_EQ(Run(a, b), Constant(0));
   }
 }
 
