@@ -1,0 +1,52 @@
+// A small program resource table for the dialog and shell tests: a menu bar
+// definition with its menu, strings, toolbar bitmaps and accelerators.
+#pragma once
+#include <cstdint>
+#include "platform/resources.h"
+#include "platform/shell.h"
+#include "platform/window.h"
+
+namespace test_resources {
+
+constexpr int kBarDefinition = 102, kShortDefinition = 150, kTooManyButtons = 151, kNoMenu = 152;
+constexpr int kOneImage = 126, kTwoImages = 200;
+constexpr uint16_t kControl = 40001, kAbout = 40003, kExit = 40006, kQuit = 1;
+constexpr uint32_t kYellow = 0xFFFFFF00u, kRed = 0xFFFF0000u;
+
+// Menu 102, one text button: image none, command 40001, enabled, drop-down
+// and auto-size, caption string 40005, reserved, sub-menu 0.
+inline constexpr uint8_t kDefinition[18] = {102, 0, 1, 0, 0xFE, 0xFF, 0x41, 0x9C, 4, 0,
+                                            0x18, 0, 0x45, 0x9C, 0, 0, 0, 0};
+inline constexpr uint8_t kShort[16] = {102, 0, 1, 0};
+inline constexpr uint8_t kTooMany[4] = {102, 0, 40, 0};
+inline constexpr uint8_t kMissingMenu[18] = {99, 0, 1, 0, 0xFE, 0xFF, 0x41, 0x9C, 4, 0,
+                                             0x18, 0, 0x45, 0x9C, 0, 0, 0, 0};
+
+inline const uint32_t* Pixels(uint32_t left, uint32_t right) {
+  static uint32_t pixels[2][16 * 32];
+  uint32_t* p = pixels[left == kYellow ? 0 : 1];
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 32; ++x) p[y * 32 + x] = x < 16 ? left : right;
+  return p;
+}
+
+inline const ResourceTable* Table() {
+  static const StringResource strings[] = {{40005, u"Control"}};
+  static const ImageResource bitmaps[] = {{kOneImage, 16, 16, Pixels(kYellow, kYellow)},
+                                          {kTwoImages, 32, 16, Pixels(kRed, kYellow)}};
+  static const DataResource data[] = {{kBarDefinition, kDefinition, sizeof kDefinition},
+                                      {kShortDefinition, kShort, 6},
+                                      {kTooManyButtons, kTooMany, sizeof kTooMany},
+                                      {kNoMenu, kMissingMenu, sizeof kMissingMenu}};
+  static const MenuItemResource items[] = {{u"About", kAbout}, {nullptr, 0}, {u"Exit", kExit}};
+  static const MenuPopupResource popups[] = {{u"Control", items, 3}};
+  static const MenuResource menus[] = {{kBarDefinition, popups, 1}};
+  static const AccelResource keys[] = {{FVIRTKEY | FCONTROL | FNOINVERT, 'A', kAbout},
+                                       {FVIRTKEY | FCONTROL | FNOINVERT, 'Q', kQuit}};
+  static const AccelTableResource accels[] = {{3, keys, 2}};
+  static const ResourceTable table = {strings, 1, bitmaps, 2, nullptr, 0, data, 4,
+                                      menus,   1, accels,  1, nullptr, 0};
+  return &table;
+}
+
+}  // namespace test_resources
