@@ -101,8 +101,8 @@ static uint32_t OutOpen(WaveOut* out, uint32_t, const WaveFormat* format, Window
   const char* name = g_deviceName.empty() ? nullptr : g_deviceName.c_str();
   SDL_AudioDeviceID id = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
   if (id == 0) {
-    ReportWaveProblem(std::string("cannot open the sound output") + (name ? " " : "") +
-                      (name ? name : "") + ": " + SDL_GetError());
+    std::string which = name ? std::string(" \"") + name + "\"" : "";
+    ReportWaveProblem("cannot open the sound output" + which + ": " + SDL_GetError());
     return MMSYSERR_ALLOCATED;
   }
   g_out = SdlOut{true, false, id, {}};
