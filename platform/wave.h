@@ -63,9 +63,15 @@ uint32_t WaveOutQueryFormat(uint32_t device, const WaveFormat* format);
 uint32_t WaveOutOpen(WaveOut* out, uint32_t device, const WaveFormat* format, Window notify);
 uint32_t WaveOutPrepareHeader(WaveOut out, WaveHeader* header, uint32_t headerSize);
 uint32_t WaveOutUnprepareHeader(WaveOut out, WaveHeader* header, uint32_t headerSize);
+// Queues a prepared header. The headers from one with WHDR_BEGINLOOP (loops =
+// passes) to one with WHDR_ENDLOOP replay as a loop; a played header comes
+// back marked WHDR_DONE. No notifications are posted for output.
 uint32_t WaveOutWrite(WaveOut out, WaveHeader* header, uint32_t headerSize);
+// Pause keeps the queue and the position; restart continues from there.
 uint32_t WaveOutPause(WaveOut out);
 uint32_t WaveOutRestart(WaveOut out);
+// Returns every queued header marked done and the position to 0; a paused
+// device stays paused.
 uint32_t WaveOutReset(WaveOut out);
 uint32_t WaveOutClose(WaveOut out);
 // Samples played since the queue was last reset.
@@ -79,9 +85,14 @@ void WaveOutUnlockBuffers(WaveOut out);
 uint32_t WaveInOpen(WaveIn* in, uint32_t device, const WaveFormat* format, Window notify);
 uint32_t WaveInPrepareHeader(WaveIn in, WaveHeader* header, uint32_t headerSize);
 uint32_t WaveInUnprepareHeader(WaveIn in, WaveHeader* header, uint32_t headerSize);
+// Queues a prepared buffer; once full it comes back marked WHDR_DONE with
+// bytesRecorded set, announced to the window as MM_WIM_DATA. A buffer already
+// queued stays where it is and the call succeeds.
 uint32_t WaveInAddBuffer(WaveIn in, WaveHeader* header, uint32_t headerSize);
 uint32_t WaveInStart(WaveIn in);
-uint32_t WaveInStop(WaveIn in);
+uint32_t WaveInStop(WaveIn in);  // recording pauses; the buffers stay queued
+// Stops and returns every queued buffer in queue order, each announced, the
+// first with what it had recorded.
 uint32_t WaveInReset(WaveIn in);
 uint32_t WaveInClose(WaveIn in);
 // Whether the device is recording (started and not stopped or reset since).
