@@ -7,6 +7,8 @@ using Instance = void*;
 
 // Kept by InitInstance before anything else.
 extern Instance g_instance;
+// The main class's icon, kept for the whole run like the other drawing resources.
+extern Icon* g_programIcon;
 // Zero-filled and never set; handed to the shell with settings changes.
 extern ShellActivateInfo g_shellActivateInfo;
 

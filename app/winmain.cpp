@@ -15,6 +15,7 @@
 #include "resources/ids.h"
 
 Instance g_instance = nullptr;
+Icon* g_programIcon = nullptr;
 
 namespace {
 
@@ -69,7 +70,8 @@ void RegisterClass(const char16_t* name, WindowProc proc, Icon* icon) {
 }
 
 void RegisterClasses() {
-  RegisterClass(g_mainClassName, MainWndProc, LoadIcon(IDI_PROGRAM, kClassIconSize, kClassIconSize));
+  g_programIcon = LoadIcon(IDI_PROGRAM, kClassIconSize, kClassIconSize);
+  RegisterClass(g_mainClassName, MainWndProc, g_programIcon);
   for (const PanelClass& p : kPanelClasses) {
     *p.slot = p.proc;
     RegisterClass(p.name, p.proc, nullptr);

@@ -76,6 +76,10 @@ TEST(SingleInstance, SecondWindowedStartHandsOverAndEnds) {
   ASSERT_TRUE(PollUntil([&] { return stat(socket.c_str(), &st) == 0; })) << "Xvfb did not start";
   setenv("DISPLAY", name.c_str(), 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+  // The X and D-Bus client libraries keep allocations to the end of the
+  // process; the headless runs check the program's own memory.
+  std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
+  setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
 
   std::string firstOut = testing::TempDir() + "first.out";
   pid_t first = StartWindowed(WriteScript("first.zvs", "wait 3000\nstate -\n"), firstOut);
@@ -88,6 +92,7 @@ TEST(SingleInstance, SecondWindowedStartHandsOverAndEnds) {
   EXPECT_EQ(ReadFile(secondOut), "") << "the second program started its own window";
 
   // Headless runs are devices of their own, display or not.
+  setenv("ASAN_OPTIONS", asan.c_str(), 1);
   RunResult headless = RunZelvatro("state -\n");
   EXPECT_EQ(headless.states.size(), 1u) << headless.err;
 
