@@ -7,6 +7,7 @@
 
 #include "audio/automation.h"
 #include "platform/clock.h"
+#include "platform/wave_virtual.h"
 #include "tests/audio/fixture.h"
 
 namespace {
@@ -122,6 +123,20 @@ TEST_F(AudioEngine, OnePassIsFiveBlocksAndTheFirstPlayStartsAtBufferZero) {
   for (uint64_t i = 0; i <= kPass; ++i)
     ASSERT_EQ(played_[i], block[i % kSamplesPerBlock]) << "sample " << i;
   EXPECT_EQ(Position(), kPassMs * 22050 / 1000);
+}
+
+TEST_F(AudioEngine, AfterAMillionPassesTheBuffersComeBackAndTheOutputFallsSilent) {
+  StartBackend({});
+  SetVirtualOutputTap(nullptr, nullptr);  // 43 days of samples are only counted
+  ASSERT_EQ(Open(), 1);
+  StartPlaying(Ramp(kSamplesPerBlock, 0));
+  const uint64_t end = kPass * kLoopPasses;
+  AdvanceClockTo(end * 1000 / 22050 - 1000);
+  EXPECT_EQ(QueuedOutputBuffers(), 5);
+  AdvanceClockTo(end * 1000 / 22050 + 1000);
+  EXPECT_EQ(Position(), end);
+  EXPECT_EQ(QueuedOutputBuffers(), 0);
+  for (WaveHeader* header : g_outHeaders) EXPECT_TRUE(header->flags & WHDR_DONE);
 }
 
 TEST_F(AudioEngine, StopAndPlayKeepThePositionAndRefreshRewritesInPlace) {
