@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@ namespace {
 
 constexpr int kStartTimeoutMs = 10000;
 constexpr int kPollMs = 50;
+constexpr int kDisplayFd = 3;
 
 pid_t Spawn(const std::vector<std::string>& args) {
   std::vector<char*> argv;
@@ -49,7 +49,7 @@ bool PollUntil(Ready ready) {
 }
 
 std::string WriteScript(const std::string& name, const std::string& text) {
-  std::string path = testing::TempDir() + name;
+  std::string path = TempPath(name);
   std::ofstream(path) << text;
   return path;
 }
@@ -59,6 +59,37 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Starts Xvfb on a free display, which it reports on a pipe once it accepts
+// clients; returns the display name, empty when it did not start.
+std::string StartXServer(pid_t* server) {
+  int fds[2];
+  if (pipe(fds) != 0) return "";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], kDisplayFd);
+  std::string fd = std::to_string(kDisplayFd);
+  const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "480x640x24", "-nolisten",
+                        "tcp", nullptr};
+  int spawned = posix_spawnp(server, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string number;
+  char c;
+  while (spawned == 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  return number.empty() ? "" : ":" + number;
+}
+
+// Ends the server however the test ends.
+struct XServer {
+  pid_t pid = -1;
+  ~XServer() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    Wait(pid);
+  }
+};
+
 // Runs the window front end with a script, its standard output into a file.
 pid_t StartWindowed(const std::string& script, const std::string& out) {
   return Spawn({"sh", "-c", std::string("exec \"$0\" --script \"$1\" > \"$2\""), ZELVATRO_EXE,
@@ -67,13 +98,9 @@ pid_t StartWindowed(const std::string& script, const std::string& out) {
 
 TEST(SingleInstance, SecondWindowedStartHandsOverAndEnds) {
   if (system("command -v Xvfb > /dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
-  int display = 300 + getpid() % 400;
-  std::string name = ":" + std::to_string(display);
-  pid_t server = Spawn({"Xvfb", name, "-screen", "0", "480x640x24", "-nolisten", "tcp"});
-  ASSERT_GT(server, 0);
-  std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
-  struct stat st;
-  ASSERT_TRUE(PollUntil([&] { return stat(socket.c_str(), &st) == 0; })) << "Xvfb did not start";
+  XServer server;
+  std::string name = StartXServer(&server.pid);
+  ASSERT_FALSE(name.empty()) << "Xvfb did not start";
   setenv("DISPLAY", name.c_str(), 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   // The X and D-Bus client libraries keep allocations to the end of the
@@ -81,12 +108,12 @@ TEST(SingleInstance, SecondWindowedStartHandsOverAndEnds) {
   std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
   setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
 
-  std::string firstOut = testing::TempDir() + "first.out";
+  std::string firstOut = TempPath("first.out");
   pid_t first = StartWindowed(WriteScript("first.zvs", "wait 3000\nstate -\n"), firstOut);
   ASSERT_TRUE(PollUntil([] { return AskInstanceRegistry(InstanceRegistryName(), "find"); }))
       << "the first program never claimed the display";
 
-  std::string secondOut = testing::TempDir() + "second.out";
+  std::string secondOut = TempPath("second.out");
   pid_t second = StartWindowed(WriteScript("second.zvs", "state -\n"), secondOut);
   EXPECT_EQ(Wait(second), 0);
   EXPECT_EQ(ReadFile(secondOut), "") << "the second program started its own window";
@@ -98,8 +125,6 @@ TEST(SingleInstance, SecondWindowedStartHandsOverAndEnds) {
 
   EXPECT_EQ(Wait(first), 0);
   EXPECT_NE(ReadFile(firstOut).find("\"moduleCount\":6"), std::string::npos);
-  kill(server, SIGTERM);
-  Wait(server);
   unsetenv("DISPLAY");
 }
 
