@@ -10,6 +10,7 @@ target_sources(platform PRIVATE
   wave_queue.cpp
   wave_record.cpp
   wave_sdl.cpp
+  wave_sdl_input.cpp
   wave_virtual.cpp
 )
 target_link_libraries(platform PRIVATE PkgConfig::ZV_WAVE_SDL2 PkgConfig::ZV_WAVE_SNDFILE Threads::Threads)

@@ -1,24 +1,18 @@
 // SDL2 wave devices. The output queue lives under SDL's device lock: the
 // callback plays from it (at most kDeviceSamples at a time) and the GUI
-// thread's calls take the same lock. The input queue lives under g_inMutex,
-// shared by the capture callback, or by the feeder thread that records the
-// --mic file or silence when there is no capture device.
+// thread's calls take the same lock. The input side is in wave_sdl_input.cpp.
 #include "platform/wave_sdl.h"
 
 #include <SDL2/SDL.h>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "platform/wave_mic.h"
 #include "platform/wave_queue.h"
 #include "platform/wave_record.h"
-#include "platform/window.h"
+#include "platform/wave_sdl_input.h"
 
 // 23 ms per callback: a rewrite of the loop is heard well within 50 ms.
 constexpr uint16_t kDeviceSamples = 512;
@@ -31,27 +25,9 @@ struct SdlOut {
   OutputQueue queue;
 };
 
-struct SdlIn {
-  bool open;
-  bool started;
-  Window notify;
-  SDL_AudioDeviceID id;  // 0: the feeder thread records instead
-  InputQueue queue;
-  std::chrono::steady_clock::time_point startedAt;
-  uint64_t fed;  // samples the feeder recorded since the start
-  bool quit;
-};
-
 static bool g_audioReady = false;
 static std::string g_deviceName;
 static SdlOut g_out;
-static SdlIn g_in;
-static std::mutex g_inMutex;
-static std::condition_variable g_feederWake;
-static std::thread g_feeder;
-static std::vector<int16_t> g_mic;
-static size_t g_micAt = 0;
-static bool g_silenceNoticeShown = false;
 
 static SDL_AudioSpec DeviceSpec(SDL_AudioCallback callback) {
   SDL_AudioSpec spec{};
@@ -186,147 +162,18 @@ static void OutUnlock(WaveOut out) {
   if (reinterpret_cast<SdlOut*>(out) == &g_out && g_out.open) SDL_UnlockAudioDevice(g_out.id);
 }
 
-// --- Input --------------------------------------------------------------
+// --- Input (platform/wave_sdl_input.cpp) ------------------------------------
 
-static void PostFilled(void*, WaveHeader* header) {
-  if (g_in.notify)
-    PostMessage(g_in.notify, MM_WIM_DATA, reinterpret_cast<WParam>(&g_in),
-                reinterpret_cast<LParam>(header));
-}
-
-static void CaptureCallback(void*, Uint8* stream, int length) {
-  std::lock_guard<std::mutex> lock(g_inMutex);
-  if (g_in.started)
-    RecordInput(&g_in.queue, reinterpret_cast<const int16_t*>(stream),
-                size_t(length) / sizeof(int16_t), PostFilled, nullptr);
-}
-
-// One device period of the --mic file, then silence; under g_inMutex.
-static void FeedOnce() {
-  uint64_t fromFile = std::min<uint64_t>(kDeviceSamples, g_mic.size() - g_micAt);
-  RecordInput(&g_in.queue, g_mic.data() + g_micAt, fromFile, PostFilled, nullptr);
-  g_micAt += size_t(fromFile);
-  RecordInput(&g_in.queue, nullptr, kDeviceSamples - fromFile, PostFilled, nullptr);
-  g_in.fed += kDeviceSamples;
-}
-
-// Sleeps until the next period is due, or until started, stopped or closed.
-static void FeederLoop() {
-  std::unique_lock<std::mutex> lock(g_inMutex);
-  while (!g_in.quit) {
-    if (!g_in.started) {
-      g_feederWake.wait(lock);
-      continue;
-    }
-    auto due = g_in.startedAt + std::chrono::microseconds((g_in.fed + kDeviceSamples) *
-                                                          1000000 / kWaveRate);
-    if (g_feederWake.wait_until(lock, due) == std::cv_status::timeout && g_in.started) FeedOnce();
-  }
-}
-
-static SDL_AudioDeviceID OpenCapture() {
-  if (!g_mic.empty()) return 0;
-  SDL_AudioSpec want = DeviceSpec(CaptureCallback), have;
-  SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
-  if (id == 0 && !g_silenceNoticeShown) {
-    std::fprintf(stderr, "zelvatro: no sound input (%s); the Microphone records silence\n",
-                 SDL_GetError());
-    g_silenceNoticeShown = true;
-  }
-  return id;
-}
-
-static SdlIn* InRecord(WaveIn in) {
-  return reinterpret_cast<SdlIn*>(in) == &g_in && g_in.open ? &g_in : nullptr;
-}
-
-static uint32_t InOpen(WaveIn* in, uint32_t, const WaveFormat* format, Window notify) {
-  if (g_in.open) return MMSYSERR_ALLOCATED;
+static uint32_t InOpen(WaveIn* in, uint32_t device, const WaveFormat* format, Window notify) {
   if (!g_audioReady) return MMSYSERR_NODRIVER;
-  if (!IsSupportedWaveFormat(format)) return WAVERR_BADFORMAT;
-  SDL_AudioDeviceID id = OpenCapture();
-  {
-    std::lock_guard<std::mutex> lock(g_inMutex);
-    g_in = SdlIn{};
-    g_in.open = true;
-    g_in.notify = notify;
-    g_in.id = id;
-    ClearInputQueue(&g_in.queue);
-  }
-  if (id == 0) g_feeder = std::thread(FeederLoop);
-  *in = reinterpret_cast<WaveIn>(&g_in);
-  return MMSYSERR_NOERROR;
-}
-
-// Runs one header operation under the input lock.
-static uint32_t WithInput(WaveIn in, WaveHeader* header, uint32_t (*op)(WaveHeader*)) {
-  std::lock_guard<std::mutex> lock(g_inMutex);
-  return InRecord(in) ? op(header) : MMSYSERR_INVALHANDLE;
-}
-
-static uint32_t AddHeader(WaveHeader* header) { return QueueInput(&g_in.queue, header); }
-
-static uint32_t InPrepare(WaveIn in, WaveHeader* h) { return WithInput(in, h, PrepareWaveHeader); }
-static uint32_t InUnprepare(WaveIn in, WaveHeader* h) { return WithInput(in, h, UnprepareWaveHeader); }
-static uint32_t InAddBuffer(WaveIn in, WaveHeader* h) { return WithInput(in, h, AddHeader); }
-
-static uint32_t SetStarted(WaveIn in, bool started, bool reset) {
-  {
-    std::lock_guard<std::mutex> lock(g_inMutex);
-    if (!InRecord(in)) return MMSYSERR_INVALHANDLE;
-    if (started && !g_in.started) {
-      g_in.startedAt = std::chrono::steady_clock::now();
-      g_in.fed = 0;
-    }
-    g_in.started = started;
-    if (reset) ResetInputQueue(&g_in.queue, PostFilled, nullptr);
-  }
-  g_feederWake.notify_all();
-  if (g_in.id != 0) SDL_PauseAudioDevice(g_in.id, started ? 0 : 1);
-  return MMSYSERR_NOERROR;
-}
-
-static uint32_t InStart(WaveIn in) { return SetStarted(in, true, false); }
-static uint32_t InStop(WaveIn in) { return SetStarted(in, false, false); }
-static uint32_t InReset(WaveIn in) { return SetStarted(in, false, true); }
-
-// Ends recording for good without touching the headers still queued.
-static void DropInput() {
-  if (g_in.id != 0) SDL_CloseAudioDevice(g_in.id);  // its callback has returned for good
-  {
-    std::lock_guard<std::mutex> lock(g_inMutex);
-    g_in.quit = true;
-    g_in.open = false;
-    g_in.started = false;
-    ClearInputQueue(&g_in.queue);
-  }
-  g_feederWake.notify_all();
-  if (g_feeder.joinable()) g_feeder.join();
-}
-
-static uint32_t InClose(WaveIn in) {
-  if (SetStarted(in, false, true) != MMSYSERR_NOERROR) return MMSYSERR_INVALHANDLE;
-  DropInput();
-  return MMSYSERR_NOERROR;
-}
-
-static uint32_t InStarted(WaveIn in, bool* started) {
-  std::lock_guard<std::mutex> lock(g_inMutex);
-  if (!InRecord(in)) return MMSYSERR_INVALHANDLE;
-  *started = g_in.started;
-  return MMSYSERR_NOERROR;
-}
-
-static bool InHolds(WaveIn in, const WaveHeader* header) {
-  std::lock_guard<std::mutex> lock(g_inMutex);
-  return InRecord(in) && InputQueueHolds(&g_in.queue, header);
+  return SdlInOpen(in, device, format, notify);
 }
 
 static const WaveBackend kSdlBackend = {
     OutDeviceCount, OutQueryFormat, OutOpen,   OutPrepare, OutUnprepare, OutWrite,
     OutPause,       OutRestart,     OutReset,  OutClose,   OutPosition,  OutLock,
-    OutUnlock,      OutPaused,      InOpen,    InPrepare,  InUnprepare,  InAddBuffer,
-    InStart,        InStop,         InReset,   InClose,    InStarted,    InHolds,
+    OutUnlock,      OutPaused,      InOpen,    SdlInPrepare, SdlInUnprepare, SdlInAddBuffer,
+    SdlInStart,     SdlInStop,      SdlInReset, SdlInClose, SdlInStarted, SdlInHolds,
 };
 
 // --- Start, stop, list ------------------------------------------------------
@@ -343,11 +190,11 @@ bool StartSdlWave(const WaveOptions& options, std::string* error) {
     *error = "--wave-fault needs the headless front end";
     return false;
   }
-  g_mic.clear();
-  g_micAt = 0;
-  if (!options.micFile.empty() && !ReadMicFile(options.micFile, &g_mic, error)) return false;
+  std::vector<int16_t> mic;
+  if (!options.micFile.empty() && !ReadMicFile(options.micFile, &mic, error)) return false;
   if (!options.recordFile.empty() && !OpenWaveRecording(options.recordFile, true, error))
     return false;
+  SetSdlInputSource(std::move(mic));
   g_deviceName = options.deviceName;
   g_audioReady = InitSdlAudio();
   if (!g_audioReady) ReportWaveProblem(std::string("no sound: ") + SDL_GetError());
@@ -358,7 +205,7 @@ bool StartSdlWave(const WaveOptions& options, std::string* error) {
 
 // The program has finished with its headers: nothing is handed back.
 void StopSdlWave() {
-  if (g_in.open) DropInput();
+  DropSdlInput();
   if (g_out.open) {
     SDL_CloseAudioDevice(g_out.id);  // the callback has returned for good
     g_out = SdlOut{};
