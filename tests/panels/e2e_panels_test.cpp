@@ -117,10 +117,12 @@ TEST(PanelsEndToEnd, EveryPanelOnScreen) {
     EXPECT_EQ(Control(state, IDC_HELP)["rect"], json({198, 46, 238, 63}));
     Image shot = LoadPng(files[i]);
     ASSERT_EQ(shot.width, 240);
-    // The green outline of the 240 by 86 strip.
-    for (int x : {0, 120, 239}) {
-      EXPECT_EQ(shot.at(x, kClientTop), kGreen);
-      EXPECT_EQ(shot.at(x, kClientTop + 85), kGreen);
+    // The green outline of the 240 by 86 strip (the Oscillator's sliders
+    // cover the middle of its top row).
+    for (int x : {0, 120, 239}) EXPECT_EQ(shot.at(x, kClientTop + 85), kGreen);
+    for (int y : {0, 50}) {
+      EXPECT_EQ(shot.at(0, kClientTop + y), kGreen);
+      EXPECT_EQ(shot.at(239, kClientTop + y), kGreen);
     }
     if (s.trace.right > 0) {
       EXPECT_GT(Count(shot, kGreen, s.trace.left, kClientTop + s.trace.top, s.trace.right,
