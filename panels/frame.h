@@ -11,7 +11,6 @@ constexpr Color kPanelWhite = Rgb(255, 255, 255);
 constexpr int32_t kFrameButtonWidth = 40;
 constexpr int32_t kFrameButtonHeight = 17;
 constexpr int32_t kFrameButtonInset = 42;  // from the right edge to the buttons' left
-constexpr int32_t kNumberTextLength = 100;  // number boxes are read up to 99 units
 
 // Handles of the open panel's controls; one panel exists at a time, so every
 // kind keeps them here and the next panel overwrites them.

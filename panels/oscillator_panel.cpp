@@ -11,6 +11,7 @@ constexpr int32_t kOscButtonWidth = 50;
 constexpr int32_t kOscRowHeight = 17;
 constexpr uint32_t kMaxPhase = 360;
 constexpr uint16_t kFrequencyPositions = 100;
+constexpr int32_t kNumberTextLength = 100;  // the boxes are read up to 99 units
 
 // The working values, copied from the record at creation; every change
 // writes them and the record together.
@@ -75,15 +76,13 @@ static uint32_t RangeFactor() {
 
 static void WriteNumber(Window box, uint32_t value) {
   char16_t text[12];
-  int n = 0;
-  char16_t reversed[12];
+  int start = 11;
+  text[start] = 0;
   do {
-    reversed[n++] = char16_t(u'0' + value % 10);
+    text[--start] = char16_t(u'0' + value % 10);
     value /= 10;
   } while (value != 0);
-  for (int i = 0; i < n; i++) text[i] = reversed[n - 1 - i];
-  text[n] = 0;
-  SetWindowText(box, text);
+  SetWindowText(box, text + start);
 }
 
 // The leading decimal digits of the box, 0 when there are none; a number too
