@@ -475,16 +475,17 @@ void PrepareFuzzProcess(const std::string& micFile) {
   if (!StartWaveBackend(WaveBackendKind::Virtual, {micFile, "", "", ""}, &error)) Fail(error);
 }
 
-uint64_t RunFuzzSession(ChoiceSource* source, uint64_t maxEvents) {
+uint64_t RunFuzzSession(ChoiceSource* source, uint64_t maxEvents, bool watchdog) {
   g_source = source;
   g_maxEvents = maxEvents;
   g_tally = {};
   g_sessionOver = false;
-  std::thread watchdog(Watchdog);
+  std::thread guard;
+  if (watchdog) guard = std::thread(Watchdog);
   SetIdleHook(FuzzIdle);
   WinMain(nullptr, nullptr, "", 1);
   g_sessionOver = true;
-  watchdog.join();
+  if (guard.joinable()) guard.join();
   StopWaveBackend();
   ShutdownPlatform();
   return g_tally.events;

@@ -22,8 +22,10 @@ void PrepareFuzzProcess(const std::string& micFile);
 
 // Runs the program from its start until maxEvents events were injected or the
 // source ran dry, closes what is open as a user would, then closes the main
-// window. Returns the number of events injected.
-uint64_t RunFuzzSession(ChoiceSource* source, uint64_t maxEvents);
+// window. Returns the number of events injected. With watchdog, a program
+// that does not come back to its message loop for a minute aborts the run
+// (a source that blocks between inputs leaves hangs to its fuzzer instead).
+uint64_t RunFuzzSession(ChoiceSource* source, uint64_t maxEvents, bool watchdog);
 
 // Checks the invariants of the patch now; empty when they hold, else the
 // first one broken.

@@ -38,7 +38,7 @@ TEST(RandomSession, FixedSeedKeepsThePatchSound) {
   PrepareFuzzProcess(mic);
   SeededSource source(EnvNumber("ZELVATRO_FUZZ_SEED", kSeed));
   uint64_t wanted = EnvNumber("ZELVATRO_FUZZ_EVENTS", kEvents);
-  uint64_t events = RunFuzzSession(&source, wanted);
+  uint64_t events = RunFuzzSession(&source, wanted, true);
   std::remove(mic.c_str());
   const FuzzTally& t = SessionTally();
   std::printf("events %llu, messages %llu, boxes closed %llu, most modules %llu, microphones %llu, "
