@@ -486,6 +486,10 @@ uint64_t RunFuzzSession(ChoiceSource* source, uint64_t maxEvents, bool watchdog)
   WinMain(nullptr, nullptr, "", 1);
   g_sessionOver = true;
   if (guard.joinable()) guard.join();
+  if (const char* path = std::getenv("ZELVATRO_FUZZ_SCRIPT"); path && *path) {
+    std::lock_guard<std::mutex> lock(g_logLock);
+    std::ofstream(path) << g_script;
+  }
   StopWaveBackend();
   ShutdownPlatform();
   return g_tally.events;

@@ -25,6 +25,7 @@ void PrepareFuzzProcess(const std::string& micFile);
 // window. Returns the number of events injected. With watchdog, a program
 // that does not come back to its message loop for a minute aborts the run
 // (a source that blocks between inputs leaves hangs to its fuzzer instead).
+// With ZELVATRO_FUZZ_SCRIPT set, the session is also written there as a script.
 uint64_t RunFuzzSession(ChoiceSource* source, uint64_t maxEvents, bool watchdog);
 
 // Checks the invariants of the patch now; empty when they hold, else the
