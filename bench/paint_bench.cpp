@@ -1,0 +1,112 @@
+// Time of a full repaint of the diagram (the default patch and a full one of
+// twenty modules) and of the open panel, of composing the screen, and the
+// reference they are measured against: filling one 240 by 320 frame. The real
+// program runs headless; the benchmarks run from its first idle moment, when
+// the main window and the panel are up and painted once.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "patch/model.h"
+#include "platform/controls.h"
+#include "platform/frontend.h"
+#include "platform/resources.h"
+#include "platform/wave_backend.h"
+#include "platform/window.h"
+#include "resources/ids.h"
+#include "resources/resources.h"
+
+namespace {
+
+void Repaint(benchmark::State& state, Window window) {
+  for (auto _ : state) {
+    InvalidateRect(window, nullptr, true);
+    UpdateWindow(window);
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_FillFrame(benchmark::State& state) {
+  std::vector<uint32_t> frame(size_t(kScreenWidth) * kScreenHeight);
+  uint32_t colour = 0;
+  for (auto _ : state) {
+    std::fill(frame.begin(), frame.end(), ++colour);
+    benchmark::DoNotOptimize(frame.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_RepaintDiagramDefault(benchmark::State& state) { Repaint(state, g_mainWindow); }
+void BM_RepaintSpeakerPanel(benchmark::State& state) { Repaint(state, g_panel); }
+
+void BM_ComposeScreen(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(ComposeScreen());
+}
+
+// Fills the table with Oscillators from the toolbar command.
+void BM_RepaintDiagramFull20(benchmark::State& state) {
+  while (g_moduleCount < kMaxModules) SendMessage(g_mainWindow, WM_COMMAND, ID_ADD_OSCILLATOR, 0);
+  PumpPendingMessages();
+  Repaint(state, g_mainWindow);
+}
+
+// Prints the table, then each repaint as a multiple of filling one frame.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    auto fill = times_.find("BM_FillFrame");
+    if (fill == times_.end()) return;
+    for (const auto& [name, time] : times_)
+      if (name != fill->first) std::printf("%s / BM_FillFrame: %.2f\n", name.c_str(), time / fill->second);
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+bool g_done = false;
+
+// The program waits for input here: run everything once, then close it.
+void RunBenchmarksOnce() {
+  if (g_done) return PostQuitMessage(0);
+  g_done = true;
+  BENCHMARK(BM_FillFrame);
+  BENCHMARK(BM_RepaintDiagramDefault);
+  BENCHMARK(BM_RepaintSpeakerPanel);
+  BENCHMARK(BM_ComposeScreen);
+  BENCHMARK(BM_RepaintDiagramFull20);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  PostMessage(g_mainWindow, WM_CLOSE, 0, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  InitPlatform(FrontEndKind::Headless);
+  SetProgramResources(ProgramResources());
+  RegisterControlClasses();
+  std::string error;
+  if (!StartWaveBackend(WaveBackendKind::Virtual, WaveOptions{}, &error)) {
+    std::fprintf(stderr, "paint_bench: %s\n", error.c_str());
+    return 1;
+  }
+  SetIdleHook(RunBenchmarksOnce);
+  int code = WinMain(nullptr, nullptr, "", 1);
+  StopWaveBackend();
+  ShutdownPlatform();
+  benchmark::Shutdown();
+  return code;
+}
