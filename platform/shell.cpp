@@ -35,6 +35,7 @@ struct BarData {
   std::vector<BarButton> buttons;
   int pressed = -1;  // the button under a press that is still down
   bool over = false;
+  int dropped = -1;  // the button whose drop-down menu is open
 };
 
 std::vector<Window> g_bars;  // creation order; dead handles are skipped
@@ -87,7 +88,7 @@ void Layout(BarData* d) {
 
 void PaintButton(Surface* s, BarData& d, size_t i) {
   const BarButton& b = d.buttons[i];
-  bool inverted = int(i) == d.pressed && d.over;
+  bool inverted = (int(i) == d.pressed && d.over) || int(i) == d.dropped;
   Color ink = inverted ? kControlFace : kControlText;
   if (inverted) FillColor(s, b.rect, kControlText);
   if (b.button.style & TBSTYLE_SEP) {
@@ -132,15 +133,20 @@ void SetPressed(Window bar, BarData* d, int pressed, bool over) {
   InvalidateRect(bar, nullptr, false);
 }
 
+// The release of the tap that opened it comes while the menu runs and is not
+// a press on the button any more.
 void OpenDropDown(Window bar, BarData* d, int i) {
-  SetPressed(bar, d, i, true);
-  UpdateWindow(bar);
+  d->dropped = i;
+  InvalidateRect(bar, nullptr, false);
   Rect r = d->buttons[size_t(i)].rect;
   Point origin = ClientToScreen(bar, {0, 0});
   Window owner = d->owner;
   uint16_t command = TrackMenu(bar, d->buttons[size_t(i)].popup,
                                {r.left + origin.x, r.top + origin.y, r.right + origin.x, r.bottom + origin.y});
-  if ((d = DataOf(bar))) SetPressed(bar, d, -1, false);
+  if ((d = DataOf(bar))) {
+    d->dropped = -1;
+    InvalidateRect(bar, nullptr, false);
+  }
   if (command) SendMessage(owner, WM_COMMAND, MakeWParam(command, 0), 0);
 }
 

@@ -2,3 +2,15 @@
 add_executable(platform_controls_tests controls_test.cpp dialog_test.cpp shell_test.cpp)
 target_link_libraries(platform_controls_tests PRIVATE platform GTest::gtest_main)
 gtest_discover_tests(platform_controls_tests)
+
+# The gallery: one of each control, a message box, a dialog and a menu bar on
+# the front end, run by scripts (headless) for its screenshots.
+if(TARGET host_frontend AND TARGET zelvatro_testrun)
+  add_executable(gallery_demo gallery_demo.cpp)
+  target_link_libraries(gallery_demo PRIVATE "$<LINK_GROUP:RESCAN,host_frontend,platform>")
+  add_executable(gallery_tests gallery_test.cpp)
+  target_link_libraries(gallery_tests PRIVATE zelvatro_testrun GTest::gtest_main)
+  target_compile_definitions(gallery_tests PRIVATE GALLERY_EXE="$<TARGET_FILE:gallery_demo>")
+  add_dependencies(gallery_tests gallery_demo)
+  gtest_discover_tests(gallery_tests)
+endif()
