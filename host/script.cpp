@@ -32,12 +32,13 @@ struct InputEvent {
 std::unique_ptr<std::ifstream> g_file;
 std::istream* g_in = nullptr;
 int g_line = 0;
+std::string g_path;  // named in every line error
 std::deque<InputEvent> g_pending;
 uint64_t g_waitTarget = UINT64_MAX;
 void (*g_cleanup)() = nullptr;
 
 [[noreturn]] void LineError(const std::string& message) {
-  FailRun("script:" + std::to_string(g_line) + ": " + message);
+  FailRun("script:" + std::to_string(g_line) + ": " + message + " (in " + g_path + ")");
 }
 
 std::string Trim(const std::string& s) {
@@ -234,6 +235,7 @@ void Inject(const InputEvent& e) {
 
 bool OpenScript(const std::string& path, std::string* error) {
   g_line = 0;
+  g_path = path == "-" ? "standard input" : path;
   g_pending.clear();
   g_waitTarget = UINT64_MAX;
   if (path == "-") {

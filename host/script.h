@@ -24,7 +24,7 @@ enum class ScriptStep {
   Ended,     // no more commands
 };
 // Runs the next piece of the script. A malformed line or a failed file
-// ends the process with "script:LINE: message" and exit code 2.
+// ends the process with "script:LINE: message (in FILE)" and exit code 2.
 ScriptStep StepScript();
 // While a `wait` runs: the clock time it waits for; UINT64_MAX otherwise.
 uint64_t ScriptWaitTarget();
