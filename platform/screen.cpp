@@ -172,9 +172,19 @@ void InjectText(const std::u16string& text) {
   for (char16_t c : text) PostMessage(target, WM_CHAR, c, 0);
 }
 
+// Drops the partial file and reports; errno is read before the removal.
+static bool FailPart(const std::string& part, std::string* error, const std::string& message) {
+  std::string text = message + std::strerror(errno);
+  std::remove(part.c_str());
+  return Fail(error, text);
+}
+
 bool SavePng(const std::string& path, const uint32_t* pixels, int width, int height,
              std::string* error) {
-  FILE* file = std::fopen(path.c_str(), "wb");
+  // Written beside the target and renamed once complete, so a failed write
+  // leaves no partial image under the name.
+  std::string part = path + ".part";
+  FILE* file = std::fopen(part.c_str(), "wb");
   if (!file) return Fail(error, "cannot write " + path + ": " + std::strerror(errno));
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -182,6 +192,7 @@ bool SavePng(const std::string& path, const uint32_t* pixels, int width, int hei
   if (!info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, info ? &info : nullptr);
     std::fclose(file);
+    std::remove(part.c_str());
     return Fail(error, "cannot write " + path + ": PNG encoding failed");
   }
   png_init_io(png, file);
@@ -199,8 +210,10 @@ bool SavePng(const std::string& path, const uint32_t* pixels, int width, int hei
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  bool closed = std::fclose(file) == 0;
-  return closed || Fail(error, "cannot write " + path + ": " + std::strerror(errno));
+  if (std::fclose(file) != 0) return FailPart(part, error, "cannot write " + path + ": ");
+  if (std::rename(part.c_str(), path.c_str()) != 0)
+    return FailPart(part, error, "cannot write " + path + ": ");
+  return true;
 }
 
 bool SaveScreenshot(const std::string& path, std::string* error) {
