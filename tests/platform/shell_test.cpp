@@ -104,8 +104,11 @@ TEST_F(ShellTest, ImagesComeInBatchesAndButtonsSendTheirCommands) {
   EXPECT_EQ(Commands().size(), 2u);
 }
 
+// The release of the opening tap arrives while the menu runs, as it does
+// from a script; it must not count as a tap on "Control".
 TEST_F(ShellTest, MenuOpensAboveTheBarAndChoosingAnItemSendsItsCommand) {
-  nlohmann::json control = Bar()[0];
+  static nlohmann::json control;
+  control = Centre(Bar()[0]["rect"]);
   g_openMenu = nullptr;
   g_taps.clear();
   SetIdleHook([] {
@@ -113,10 +116,13 @@ TEST_F(ShellTest, MenuOpensAboveTheBarAndChoosingAnItemSendsItsCommand) {
       g_openMenu = CollectState()["menu"];
       for (const auto& item : g_openMenu)
         if (item["text"] == "Exit") g_taps.push_back(Centre(item["rect"]));
+      InjectPointer(WM_LBUTTONUP, control[0], control[1]);
+      return;
     }
     TapFromIdle();
   });
-  TapScreen(Centre(control["rect"]));
+  InjectPointer(WM_LBUTTONDOWN, control[0], control[1]);
+  PumpPendingMessages();
   ASSERT_EQ(g_openMenu.size(), 3u);
   EXPECT_EQ(g_openMenu[0]["text"], "About");
   EXPECT_EQ(g_openMenu[0]["command"], kAbout);
