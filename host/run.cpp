@@ -9,6 +9,7 @@
 #include "platform/frontend.h"
 #include "platform/memory.h"
 #include "platform/wave_backend.h"
+#include "platform/wave_record.h"
 #include "platform/window.h"
 #if __has_include("platform/instance.h")
 #include "platform/instance.h"
@@ -98,5 +99,5 @@ int RunFrontEnd(int argc, char** argv, const ProgramEntry& program) {
   SetIdleHook(g_window ? SdlIdle : HeadlessIdle);
   int code = program.run();
   Cleanup();
-  return code;
+  return WaveRecordingLost() ? 2 : code;  // a file error, reported by the recorder
 }

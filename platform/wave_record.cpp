@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/wave_backend.h"
@@ -29,8 +30,18 @@ static std::mutex g_writerMutex;
 static std::condition_variable g_writerWake;
 static bool g_writerStop = false;
 
+// A write that fails (a full disk) spoils the file: it is removed at close
+// and the run reports it, rather than leaving a shortened recording behind.
+static std::string g_path;
+static std::string g_writeError;  // set once, by whichever thread writes
+static std::atomic<bool> g_writeFailed{false};
+static bool g_recordingLost = false;
+
 static void WriteToFile(const int16_t* samples, size_t count) {
-  if (count > 0) sf_write_short(g_file, samples, sf_count_t(count));
+  if (count == 0 || g_writeFailed.load(std::memory_order_relaxed)) return;
+  if (sf_write_short(g_file, samples, sf_count_t(count)) == sf_count_t(count)) return;
+  g_writeError = sf_strerror(g_file);
+  g_writeFailed.store(true, std::memory_order_release);
 }
 
 static void DrainRing() {
@@ -67,6 +78,9 @@ bool OpenWaveRecording(const std::string& path, bool threaded, std::string* erro
     return false;
   }
   sf_command(g_file, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
+  g_path = path;
+  g_writeFailed = false;
+  g_recordingLost = false;
   g_threaded = threaded;
   if (threaded) {
     g_ringWritten = g_ringRead = g_ringDropped = 0;
@@ -109,4 +123,11 @@ void CloseWaveRecording() {
   sf_close(g_file);
   g_file = nullptr;
   g_threaded = false;
+  if (g_writeFailed.load(std::memory_order_acquire)) {
+    std::fprintf(stderr, "zelvatro: cannot write recording %s: %s\n", g_path.c_str(), g_writeError.c_str());
+    std::remove(g_path.c_str());
+    g_recordingLost = true;
+  }
 }
+
+bool WaveRecordingLost() { return g_recordingLost; }

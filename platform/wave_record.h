@@ -14,4 +14,8 @@ bool IsWaveRecording();
 // Never blocks or allocates in threaded mode.
 void RecordPlayedSamples(const int16_t* samples, size_t count);
 // Writes what is still pending and closes the file; safe to call twice.
+// When a write had failed, it reports that on standard error and removes
+// the file instead.
 void CloseWaveRecording();
+// True once a closed recording was removed that way.
+bool WaveRecordingLost();
