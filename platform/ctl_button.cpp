@@ -20,7 +20,9 @@ struct ButtonData {
   Font* font = nullptr;
 };
 
-ButtonData* DataOf(Window window) { return static_cast<ButtonData*>(GetWindowData(window)); }
+PerWindow<ButtonData> g_buttons;
+
+ButtonData* DataOf(Window window) { return g_buttons.Find(window); }
 
 bool IsRadio(const WindowRec* rec) {
   return rec->child && rec->cls->name == kButtonClass &&
@@ -83,9 +85,7 @@ void PaintRadio(Window window, Surface* s, const ButtonData& d) {
 }
 
 LResult OnCreate(Window window, const CreateInfo* info) {
-  auto* d = new ButtonData;
-  d->kind = info->style & kKindMask;
-  SetWindowData(window, d);
+  g_buttons.Create(window)->kind = info->style & kKindMask;
   return 0;
 }
 
@@ -135,11 +135,6 @@ LResult OnSetCheck(Window window, WParam state) {
   return 0;
 }
 
-void OnDestroy(Window window) {
-  delete DataOf(window);
-  SetWindowData(window, nullptr);
-}
-
 }  // namespace
 
 LResult ButtonProc(Window window, uint32_t message, WParam wParam, LParam lParam) {
@@ -147,7 +142,7 @@ LResult ButtonProc(Window window, uint32_t message, WParam wParam, LParam lParam
     case WM_CREATE:
       return OnCreate(window, reinterpret_cast<const CreateInfo*>(lParam));
     case WM_DESTROY:
-      OnDestroy(window);
+      g_buttons.Erase(window);
       return 0;
     case WM_PAINT:
       OnPaint(window);

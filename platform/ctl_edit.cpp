@@ -19,7 +19,9 @@ struct EditData {
   Font* font = nullptr;
 };
 
-EditData* DataOf(Window window) { return static_cast<EditData*>(GetWindowData(window)); }
+PerWindow<EditData> g_edits;
+
+EditData* DataOf(Window window) { return g_edits.Find(window); }
 
 // Where the text lies in the client area, for painting and for taps alike.
 struct Layout {
@@ -109,10 +111,9 @@ void StoreText(Window window, const std::u16string& text) {
 }
 
 void OnCreate(Window window, const CreateInfo* info) {
-  auto* d = new EditData;
+  EditData* d = g_edits.Create(window);
   d->style = info->style;
   d->caret = info->text ? std::char_traits<char16_t>::length(info->text) : 0;
-  SetWindowData(window, d);
 }
 
 void OnPaint(Window window) {
@@ -193,8 +194,7 @@ LResult EditProc(Window window, uint32_t message, WParam wParam, LParam lParam) 
       OnCreate(window, reinterpret_cast<const CreateInfo*>(lParam));
       return 0;
     case WM_DESTROY:
-      delete DataOf(window);
-      SetWindowData(window, nullptr);
+      g_edits.Erase(window);
       return 0;
     case WM_PAINT:
       OnPaint(window);

@@ -2,7 +2,9 @@
 // drawing helpers every control uses, the modal loop and the internal window
 // classes. Not for the program.
 #pragma once
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 #include "platform/automation.h"
 #include "platform/dialog.h"
@@ -27,6 +29,28 @@ LResult MessageBoxProc(Window window, uint32_t message, WParam wParam, LParam lP
 LResult DialogWindowProc(Window window, uint32_t message, WParam wParam, LParam lParam);
 LResult MenuBarProc(Window window, uint32_t message, WParam wParam, LParam lParam);
 LResult MenuProc(Window window, uint32_t message, WParam wParam, LParam lParam);
+
+// Each control's own data, kept here rather than behind the window's data
+// pointer so that windows dropped without WM_DESTROY (a platform reset) leave
+// nothing behind: entries of windows that are gone are pruned on creation.
+template <class T>
+class PerWindow {
+ public:
+  T* Create(Window window) {
+    std::erase_if(items_, [](const auto& item) { return !IsWindow(item.first); });
+    auto& slot = items_[window];
+    slot = std::make_unique<T>();
+    return slot.get();
+  }
+  T* Find(Window window) {
+    auto it = items_.find(window);
+    return it == items_.end() ? nullptr : it->second.get();
+  }
+  void Erase(Window window) { items_.erase(window); }
+
+ private:
+  std::unordered_map<Window, std::unique_ptr<T>> items_;
+};
 
 // --- drawing helpers (ctl_draw.cpp) ---------------------------------------
 

@@ -9,13 +9,15 @@ namespace {
 constexpr uint32_t kKindMask = 0x1F;
 
 struct StaticData {
-  uint32_t style;
+  uint32_t style = 0;
   Icon* icon = nullptr;  // shown, not owned
   Bitmap* bitmap = nullptr;
   Font* font = nullptr;
 };
 
-StaticData* DataOf(Window window) { return static_cast<StaticData*>(GetWindowData(window)); }
+PerWindow<StaticData> g_statics;
+
+StaticData* DataOf(Window window) { return g_statics.Find(window); }
 
 void DrawBitmap(Surface* s, Bitmap* bitmap, int x, int y) {
   Surface* memory = CreateCompatibleSurface(s);
@@ -70,11 +72,10 @@ LResult SetImage(Window window, WParam type, LParam image) {
 LResult StaticProc(Window window, uint32_t message, WParam wParam, LParam lParam) {
   switch (message) {
     case WM_CREATE:
-      SetWindowData(window, new StaticData{reinterpret_cast<const CreateInfo*>(lParam)->style});
+      g_statics.Create(window)->style = reinterpret_cast<const CreateInfo*>(lParam)->style;
       return 0;
     case WM_DESTROY:
-      delete DataOf(window);
-      SetWindowData(window, nullptr);
+      g_statics.Erase(window);
       return 0;
     case WM_PAINT:
       OnPaint(window);

@@ -21,7 +21,9 @@ struct TrackData {
   bool dragging = false;
 };
 
-TrackData* DataOf(Window window) { return static_cast<TrackData*>(GetWindowData(window)); }
+PerWindow<TrackData> g_trackbars;
+
+TrackData* DataOf(Window window) { return g_trackbars.Find(window); }
 
 struct Geometry {
   int left, right;  // x of the first and the last position
@@ -142,11 +144,10 @@ LResult Field(Window window, int32_t TrackData::*field) {
 LResult TrackbarProc(Window window, uint32_t message, WParam wParam, LParam lParam) {
   switch (message) {
     case WM_CREATE:
-      SetWindowData(window, new TrackData);
+      g_trackbars.Create(window);
       return 0;
     case WM_DESTROY:
-      delete DataOf(window);
-      SetWindowData(window, nullptr);
+      g_trackbars.Erase(window);
       return 0;
     case WM_PAINT:
       OnPaint(window);

@@ -39,11 +39,9 @@ struct BarData {
 };
 
 std::vector<Window> g_bars;  // creation order; dead handles are skipped
+PerWindow<BarData> g_barData;
 
-BarData* DataOf(Window bar) {
-  WindowRec* rec = FindRec(bar);
-  return rec && rec->cls->name == kMenuBarClass ? static_cast<BarData*>(rec->data) : nullptr;
-}
+BarData* DataOf(Window bar) { return g_barData.Find(bar); }
 
 uint16_t Word(const DataResource* d, int index) {
   return uint16_t(d->bytes[2 * index] | (d->bytes[2 * index + 1] << 8));
@@ -199,11 +197,10 @@ void AddImage(BarData* d, const uint32_t* pixels, int stride, int x0, int width,
 LResult MenuBarProc(Window bar, uint32_t message, WParam wParam, LParam lParam) {
   switch (message) {
     case WM_CREATE:
-      SetWindowData(bar, reinterpret_cast<const CreateInfo*>(lParam)->createParam);
+      *g_barData.Create(bar) = std::move(*static_cast<BarData*>(reinterpret_cast<const CreateInfo*>(lParam)->createParam));
       return 0;
     case WM_DESTROY:
-      delete DataOf(bar);
-      SetWindowData(bar, nullptr);
+      g_barData.Erase(bar);
       return 0;
     case WM_PAINT:
       OnPaint(bar);
@@ -223,19 +220,13 @@ LResult MenuBarProc(Window bar, uint32_t message, WParam wParam, LParam lParam) 
 bool ShellCreateMenuBar(MenuBarInfo* info) {
   if (!info || info->size != sizeof(MenuBarInfo) || !IsWindow(info->parent)) return false;
   RegisterControlClasses();
-  auto* d = new BarData;
-  d->owner = info->parent;
-  if (!ParseDefinition(FindDataResource(info->toolbarId), d)) {
-    delete d;
-    return false;
-  }
-  Layout(d);
+  BarData d;
+  d.owner = info->parent;
+  if (!ParseDefinition(FindDataResource(info->toolbarId), &d)) return false;
+  Layout(&d);
   Window bar = CreateWindowEx(WS_EX_TOPMOST, kMenuBarClass, u"", WS_POPUP | WS_VISIBLE, 0, kBarTop,
-                              kScreenWidth, kBarHeight, info->parent, 0, d);
-  if (!bar) {
-    delete d;
-    return false;
-  }
+                              kScreenWidth, kBarHeight, info->parent, 0, &d);
+  if (!bar) return false;
   info->menuBar = bar;
   g_bars.erase(std::remove_if(g_bars.begin(), g_bars.end(), [](Window w) { return !IsWindow(w); }),
                g_bars.end());

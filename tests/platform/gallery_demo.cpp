@@ -21,6 +21,7 @@ constexpr Color kPanelText = Rgb(255, 255, 0);
 
 Window g_main = nullptr;
 Brush* g_panelBrush = nullptr;
+Brush* g_background = nullptr;
 
 const DialogItemResource kHelpItems[] = {
     {kStaticClass, u"", -1, kChild | SS_BITMAP | WS_BORDER, 7, 7, 20, 20, kOneImage},
@@ -139,7 +140,8 @@ int Run() {
   g_panelBrush = CreateSolidBrush(Rgb(0, 0, 0));
   WindowClass cls;
   cls.proc = GalleryProc;
-  cls.background = CreateSolidBrush(Rgb(200, 200, 200));
+  g_background = CreateSolidBrush(Rgb(200, 200, 200));
+  cls.background = g_background;
   cls.name = kGalleryClass;
   RegisterWindowClass(cls);
   if (!CreateWindowEx(0, kGalleryClass, u"Gallery", WS_VISIBLE, kUseDefault, 0, kUseDefault, 0, nullptr,
@@ -152,6 +154,8 @@ int Run() {
     TranslateMessage(&m);
     DispatchMessage(&m);
   }
+  DeleteBrush(g_panelBrush);
+  DeleteBrush(g_background);
   return int(m.wParam);
 }
 
