@@ -1,5 +1,6 @@
 // The front end's run: options, platform set-up, the idle hooks, the program,
 // and the end of the script closing the main window.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include "host/frontend_main.h"
@@ -65,6 +66,8 @@ void HeadlessIdle() {
 }  // namespace
 
 int RunFrontEnd(int argc, char** argv, const ProgramEntry& program) {
+  // A reader that went away is a write error of `state -`, not a silent death.
+  std::signal(SIGPIPE, SIG_IGN);
   FrontEndOptions o;
   std::string error;
   if (!ParseOptions(argc, argv, &o, &error)) return Fail(error);

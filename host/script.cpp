@@ -176,7 +176,7 @@ void State(const std::string& path) {
   std::string text = CollectState().dump() + "\n";
   if (path == "-") {
     std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) LineError("cannot write the state to standard output");
     return;
   }
   std::ofstream out(path);

@@ -95,7 +95,6 @@ void FillSpanRect(Surface* surface, Rect r, Color color);  // bitmap coordinates
 Font* DefaultFont();
 void EraseBackground(WindowRec* rec, Surface* surface);
 void ResetTopBar();
-void PaintTopBar(Bitmap* screen);
 const Bitmap* DesktopBitmap();  // nullptr until something drew on the screen surface
 
 // Window text as UTF-8 (state output, captions).

@@ -112,8 +112,6 @@ bool Fail(std::string* error, const std::string& message) {
 }  // namespace
 
 
-void PaintTopBar(Bitmap* screen) { DrawTopBar(screen); }
-
 void ResetTopBar() {
   g_barPaint = nullptr;
   g_barPointer = nullptr;
