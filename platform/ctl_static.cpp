@@ -40,9 +40,10 @@ void DrawImage(Surface* s, const Rect& c, const StaticData& d) {
 void Paint(Window window, Surface* s, const StaticData& d) {
   Rect c = GetClientRect(window);
   FillRect(s, c, AskColors(window, s, WM_CTLCOLORSTATIC, d.font));
-  if (d.style & WS_BORDER) FrameColor(s, c, TextColorOf(s));
   uint32_t kind = d.style & kKindMask;
-  if (kind == SS_ICON || kind == SS_BITMAP) return DrawImage(s, c, d);
+  if (kind == SS_ICON || kind == SS_BITMAP) DrawImage(s, c, d);
+  if (d.style & WS_BORDER) FrameColor(s, c, TextColorOf(s));  // over an image that fills it
+  if (kind == SS_ICON || kind == SS_BITMAP) return;
   std::u16string text = WindowTextOf(window);
   SetBkMode(s, TRANSPARENT);
   uint32_t format = DT_LEFT | DT_WORDBREAK | ((d.style & SS_NOPREFIX) ? uint32_t(DT_NOPREFIX) : 0u);

@@ -24,6 +24,7 @@ struct DialogData {
   std::vector<Window> hiddenBars;  // shown again when the dialog ends
   std::vector<Icon*> icons;
   std::vector<Bitmap*> bitmaps;
+  Font* font = nullptr;
 };
 
 DialogData* DataOf(Window window) {
@@ -127,6 +128,7 @@ bool CreateItems(Window dialog, const DialogResource* t, DialogData* d) {
         DialogUnitsToPixelsX(item.x), DialogUnitsToPixelsY(item.y), DialogUnitsToPixelsX(item.cx),
         DialogUnitsToPixelsY(item.cy), dialog, item.id, nullptr);
     if (!control) return false;
+    if (d->font) SendMessage(control, WM_SETFONT, reinterpret_cast<WParam>(d->font), 0);
     AttachImage(control, item, d);
   }
   return true;
@@ -148,6 +150,17 @@ void Release(DialogData& d) {
     if (IsWindow(bar)) ShowWindow(bar, true);
   for (Icon* icon : d.icons) DestroyIcon(icon);
   for (Bitmap* bitmap : d.bitmaps) DeleteBitmap(bitmap);
+  DeleteFont(d.font);
+}
+
+// The template's point size taken as the pixel height of the system face,
+// so an 8-point dialog gets the 8-pixel font its unit sizes were made for.
+Font* DialogFont(const DialogResource* t) {
+  if (t->pointSize == 0) return nullptr;
+  FontDesc desc = GetFontDesc(GetSystemFont());
+  desc.height = t->pointSize;
+  desc.width = 0;
+  return CreateFontIndirect(desc);
 }
 
 }  // namespace
@@ -180,12 +193,16 @@ intptr_t DialogBoxIndirectParam(const DialogResource* t, Window owner, DialogPro
   d.proc = proc;
   d.modal.filter = FilterDialogKeys;
   d.modal.focusBefore = GetFocus();
+  d.font = DialogFont(t);
   uint32_t style = (t->style & ~(WS_CHILD | WS_VISIBLE)) | WS_POPUP;
   Window dialog = CreateWindowEx(
       t->exStyle, kDialogClass, t->caption ? t->caption : u"", style, DialogUnitsToPixelsX(t->x),
       kTopBarHeight + DialogUnitsToPixelsY(t->y), DialogUnitsToPixelsX(t->cx),
       DialogUnitsToPixelsY(t->cy), TopLevelOwner(owner), 0, &d);
-  if (!dialog) return -1;
+  if (!dialog) {
+    Release(d);
+    return -1;
+  }
   d.modal.window = dialog;
   if (!CreateItems(dialog, t, &d)) {
     DestroyWindow(dialog);

@@ -20,7 +20,7 @@ using DialogProc = intptr_t (*)(Window dialog, uint32_t message, WParam wParam, 
 
 // Creates the dialog and its controls from the template (sizes in dialog
 // units, the origin counted from the top-left of the area under the top bar;
-// its texts use the system font), sends WM_INITDIALOG with initParam, and
+// the point size picks the system face of that pixel height), sends WM_INITDIALOG with initParam, and
 // runs until EndDialog. Returns EndDialog's result, or -1 when the template
 // is missing or one of its controls cannot be made. Escape sends the dialog
 // procedure WM_COMMAND IDCANCEL; only the procedure ends the dialog.
