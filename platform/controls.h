@@ -4,7 +4,39 @@
 // CreateWindowEx. Every notification reaches the parent as WM_COMMAND with the
 // control number in the low 16 bits of wParam, the notification code in the
 // high 16 bits and the control window in lParam. Before painting, a control
-// asks its parent for its colours with the WM_CTLCOLOR* message of its kind.
+// asks its parent for its colours with the WM_CTLCOLOR* message of its kind
+// (buttons and radio buttons WM_CTLCOLORBTN, edit boxes WM_CTLCOLOREDIT,
+// trackbars and statics WM_CTLCOLORSTATIC): wParam is the control's Surface*,
+// on which the parent may set text colour, text background and font, lParam
+// the control; the answer is the Brush* to fill with. Without an answer a
+// control is white with black frames and text. WM_SETFONT gives a control a
+// font of its own, which the parent's answer may still replace.
+//
+// Buttons: a push button looks pressed (inverted) while the pointer is down
+// over it and sends BN_CLICKED on a release over it. An automatic radio button
+// checks itself on a tap, unchecks the other radio buttons of its group (from
+// the nearest sibling at or before it with WS_GROUP up to the next one with
+// WS_GROUP, or the last sibling) and sends BN_CLICKED; BM_SETCHECK changes only
+// the one button and does not notify. Taps on buttons and trackbars leave the
+// keyboard focus where it is.
+//
+// Edit boxes: a tap gives the focus (EN_SETFOCUS; EN_KILLFOCUS when it goes)
+// and puts the caret at the nearest character boundary; typed characters go
+// in at the caret, Backspace and Delete remove one, Left and Right move it.
+// Every change, WM_SETTEXT included, sends EN_CHANGE. ES_NUMBER refuses any
+// typed character but a digit; ES_READONLY refuses all typing; ES_MULTILINE
+// wraps at word boundaries and takes Return as a line break.
+//
+// Trackbars: the range defaults to 0 .. 100 and comes as two signed 16-bit
+// ends (a maximum below the minimum leaves one position); TBM_SETPOS keeps the
+// position in range. A press jumps the thumb to the nearest position under
+// the pointer and a drag follows it; each change of position sends the parent
+// WM_HSCROLL with TB_THUMBTRACK and the new position in wParam's high word
+// (lParam: the trackbar), and the release sends TB_ENDTRACK.
+//
+// Statics: SS_LEFT text wraps at word boundaries (SS_NOPREFIX shows '&' as
+// it is); SS_ICON and SS_BITMAP show the image of STM_SETIMAGE centred, which
+// stays the caller's. WS_BORDER frames any of them.
 #pragma once
 #include "platform/types.h"
 

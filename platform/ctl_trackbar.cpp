@@ -62,13 +62,12 @@ void Paint(Window window, Surface* s, const TrackData& d) {
   Color ink = TextColorOf(s);
   Geometry g = GeometryOf(window);
   FrameColor(s, {g.left - 1, g.channelY - 1, g.right + 2, g.channelY + 2}, ink);
-  int32_t every = std::max(1, d.tickEvery);
-  for (int64_t p = d.min; p <= d.max; p += every) {
-    int x = XOf(g, d, int32_t(p));
-    FillColor(s, {x, g.tickTop, x + 1, g.tickTop + kTickLength}, ink);
+  int last = -1;  // ticks closer than a pixel are drawn once
+  for (int64_t p = d.min; p <= d.max + int64_t(d.tickEvery); p += d.tickEvery) {
+    int x = XOf(g, d, int32_t(std::min<int64_t>(p, d.max)));
+    if (x != last) FillColor(s, {x, g.tickTop, x + 1, g.tickTop + kTickLength}, ink);
+    last = x;
   }
-  int x = XOf(g, d, d.max);
-  FillColor(s, {x, g.tickTop, x + 1, g.tickTop + kTickLength}, ink);
   int thumb = XOf(g, d, d.pos) - kThumbWidth / 2;
   Rect t{thumb, kThumbTop, thumb + kThumbWidth, kThumbTop + g.thumbHeight};
   FillColor(s, t, d.dragging ? ink : BrushColorOr(brush, kControlFace));

@@ -16,6 +16,7 @@ constexpr int kBarHeight = 26;
 constexpr int kBarTop = kScreenHeight - kBarHeight;
 constexpr int kMaxBarButtons = 32;
 constexpr int kMaxBarImages = 64;
+constexpr int kMaxImageSide = 64;  // larger toolbar images are refused
 constexpr int kTextPad = 6;            // each side of a text button's caption
 constexpr int kImageButtonWidth = 24;
 constexpr int kSeparatorWidth = 8;
@@ -236,7 +237,9 @@ bool ShellCreateMenuBar(MenuBarInfo* info) {
 
 int CommandBarAddBitmap(Window bar, int resourceId, int imageCount, int imageWidth, int imageHeight) {
   BarData* d = DataOf(bar);
-  if (!d || imageWidth <= 0 || imageHeight <= 0) return -1;
+  if (!d || imageWidth <= 0 || imageHeight <= 0 || imageWidth > kMaxImageSide ||
+      imageHeight > kMaxImageSide)
+    return -1;
   int first = int(d->images.size());
   if (resourceId == kStdSmallColorBitmaps) {
     if (first + kStdSmallImageCount > kMaxBarImages) return -1;
