@@ -29,10 +29,11 @@ std::string Le(uint32_t v, int bytes) {
   return s;
 }
 
-// A PCM WAV header for frames of 16-bit mono at rate, followed by data.
-std::string WavBytes(uint32_t rate, const std::string& data) {
-  return "RIFF" + Le(36 + uint32_t(data.size()), 4) + "WAVEfmt " + Le(16, 4) + Le(1, 2) + Le(1, 2) +
-         Le(rate, 4) + Le(rate * 2, 4) + Le(2, 2) + Le(16, 2) + "data" + Le(uint32_t(data.size()), 4) + data;
+// A WAV header of 16-bit samples in that encoding (1: PCM), then data.
+std::string WavBytes(uint32_t rate, const std::string& data, uint16_t encoding = 1, uint16_t channels = 1) {
+  return "RIFF" + Le(36 + uint32_t(data.size()), 4) + "WAVEfmt " + Le(16, 4) + Le(encoding, 2) +
+         Le(channels, 2) + Le(rate, 4) + Le(rate * 2, 4) + Le(2, 2) + Le(16, 2) + "data" +
+         Le(uint32_t(data.size()), 4) + data;
 }
 
 void ExpectFailureNaming(const RunResult& r, const std::string& file, const std::string& what) {
@@ -68,6 +69,9 @@ TEST(BadMicFile, RefusedBeforeTheProgramStarts) {
       {"text", "this is not a sound file\n"},
       {"cut-off header", WavBytes(22050, std::string(64, '\1')).substr(0, 30)},
       {"no samples", WavBytes(22050, "")},
+      {"compressed encoding", WavBytes(22050, std::string(2000, '\1'), 0x55)},
+      {"no channels", WavBytes(22050, std::string(2000, '\1'), 1, 0)},
+      {"no sample rate", WavBytes(0, std::string(2000, '\1'))},
       {"a directory", "/"},
   };
   for (const Case& c : cases) {
