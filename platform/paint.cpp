@@ -20,6 +20,14 @@ Rect Intersect(Rect a, Rect b) {
 }
 bool Empty(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
 
+// Client to bitmap coordinates, saturating so extreme values cannot overflow.
+int32_t Clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+int32_t Shift(int32_t v, int32_t by) { return Clamp32(int64_t(v) + by); }
+Rect ToBitmap(const Surface* s, const Rect& r) {
+  return {Shift(r.left, s->originX), Shift(r.top, s->originY), Shift(r.right, s->originX),
+          Shift(r.bottom, s->originY)};
+}
+
 void DefaultSelections(Surface* s) {
   s->brush = &g_whiteBrush;
   s->pen = &g_blackPen;
@@ -182,8 +190,7 @@ Surface* BeginPaint(Window window, PaintInfo* info) {
   bool erase = rec->invalid && rec->erase;
   rec->invalid = rec->erase = false;
   // Painting is limited to the area that was invalid.
-  s->clip = Intersect(s->clip, {paint.left + s->originX, paint.top + s->originY,
-                                paint.right + s->originX, paint.bottom + s->originY});
+  s->clip = Intersect(s->clip, ToBitmap(s, paint));
   if (erase) SendMessage(window, WM_ERASEBKGND, reinterpret_cast<WParam>(s), 0);
   if (info) *info = {s, paint, erase};
   return s;
@@ -320,9 +327,7 @@ void DeletePen(Pen* pen) {
 
 void FillRect(Surface* surface, const Rect& rect, Brush* brush) {
   if (!surface || !brush || brush->null) return;
-  Rect r{rect.left + surface->originX, rect.top + surface->originY, rect.right + surface->originX,
-         rect.bottom + surface->originY};
-  FillSpanRect(surface, r, brush->color);
+  FillSpanRect(surface, ToBitmap(surface, rect), brush->color);
 }
 
 void Polyline(Surface* surface, const Point* points, int count) {
@@ -372,11 +377,9 @@ void BitBlt(Surface* dst, int32_t x, int32_t y, int32_t w, int32_t h, Surface* s
   Rect srcArea = Intersect(src->clip, {0, 0, from->width, from->height});
   int64_t dx = int64_t(sx) + src->originX - (int64_t(x) + dst->originX);
   int64_t dy = int64_t(sy) + src->originY - (int64_t(y) + dst->originY);
-  Rect target{x + dst->originX, y + dst->originY, 0, 0};
-  target.right = int32_t(std::min<int64_t>(int64_t(target.left) + w, INT32_MAX));
-  target.bottom = int32_t(std::min<int64_t>(int64_t(target.top) + h, INT32_MAX));
-  target = Intersect(target, {int32_t(srcArea.left - dx), int32_t(srcArea.top - dy),
-                              int32_t(srcArea.right - dx), int32_t(srcArea.bottom - dy)});
+  Rect target = ToBitmap(dst, {x, y, Shift(x, w), Shift(y, h)});
+  target = Intersect(target, {Clamp32(srcArea.left - dx), Clamp32(srcArea.top - dy),
+                              Clamp32(srcArea.right - dx), Clamp32(srcArea.bottom - dy)});
   target = Intersect(target, dst->clip);
   if (Empty(target)) return;
   static std::vector<uint32_t> copy;  // the source, when it is the destination's own bitmap
@@ -387,9 +390,9 @@ void BitBlt(Surface* dst, int32_t x, int32_t y, int32_t w, int32_t h, Surface* s
   }
   for (int32_t ty = target.top; ty < target.bottom; ++ty) {
     uint32_t* row = dst->bitmap->pixels.data() + size_t(ty) * dst->bitmap->width;
-    const uint32_t* srow = pixels + size_t(ty + dy) * from->width + dx;
+    const uint32_t* srow = pixels + size_t(ty + dy) * from->width;
     ForSpans(dst, ty, target.left, target.right,
-             [&](int32_t a, int32_t b) { std::copy(srow + a, srow + b, row + a); });
+             [&](int32_t a, int32_t b) { std::copy(srow + (a + dx), srow + (b + dx), row + a); });
   }
 }
 

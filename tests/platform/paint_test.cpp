@@ -115,6 +115,11 @@ TEST_F(PlatformTest, BitBltCopiesTheOverlapOfSourceAndTarget) {
   EXPECT_EQ(dst.Rows(), Join({".G...", "...R.", "....."}));
   BitBlt(dst.surface, 0, 1, 5, 2, dst.surface, 0, 0);  // onto itself, overlapping
   EXPECT_EQ(dst.Rows(), Join({".G...", ".G...", "...R."}));
+  // Extreme positions and sizes copy nothing and stay in bounds.
+  BitBlt(dst.surface, INT32_MAX - 1, 0, INT32_MAX, 5, src.surface, 0, 0);
+  BitBlt(dst.surface, 0, 0, INT32_MAX, INT32_MAX, src.surface, INT32_MIN, INT32_MIN);
+  FillRect(dst.surface, {INT32_MIN, INT32_MIN, INT32_MIN + 1, INT32_MAX}, GetStockBrush(StockBrush::White));
+  EXPECT_EQ(dst.Rows(), Join({".G...", ".G...", "...R."}));
 }
 
 namespace {
@@ -221,4 +226,35 @@ TEST_F(PlatformTest, TextDrawsGlyphsInTheirCellOnTheBackground) {
       }
   EXPECT_NEAR((left + right) / 2.0, 19.5, 2.5);  // centred
   DeleteFont(small);
+}
+
+TEST_F(PlatformTest, DrawTextWrapsWordsAndClipsToItsRectangle) {
+  Canvas c(60, 40);
+  SetTextColor(c.surface, kWhite);
+  SetBkMode(c.surface, TRANSPARENT);
+  int lineHeight = MeasureText(c.surface, u"x", 1).cy;
+  auto inkRows = [&](int left, int right) {
+    std::vector<bool> rows(40, false);
+    for (int y = 0; y < 40; ++y)
+      for (int x = left; x < right; ++x)
+        if (GetPixel(c.surface, x, y) == kWhite) rows[y] = true;
+    return rows;
+  };
+  // "aa bb" does not fit 4 characters wide: "bb" goes to the second line.
+  int width = MeasureText(c.surface, u"aaaa", 4).cx;
+  DrawText(c.surface, u"aa bb", 5, {0, 0, width, 40}, DT_WORDBREAK);
+  auto rows = inkRows(0, 60);
+  bool first = false, second = false;
+  for (int y = 0; y < lineHeight; ++y) first = first || rows[y];
+  for (int y = lineHeight; y < 2 * lineHeight; ++y) second = second || rows[y];
+  EXPECT_TRUE(first);
+  EXPECT_TRUE(second);
+  // Nothing outside the rectangle, even for text far too long for it.
+  FillRect(c.surface, {0, 0, 60, 40}, GetStockBrush(StockBrush::Black));
+  DrawText(c.surface, u"a long single line", -1, {10, 10, 30, 30}, DT_SINGLELINE);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 60; ++x)
+      if (x < 10 || x >= 30 || y < 10 || y >= 30) {
+        ASSERT_EQ(GetPixel(c.surface, x, y), 0u) << x << "," << y;
+      }
 }
