@@ -219,7 +219,10 @@ void TextOut(Surface* surface, int32_t x, int32_t y, const char16_t* text, int l
   if (!surface || !surface->bitmap) return;
   length = Length(text, length);
   Face* face = FaceOf(surface);
-  for (int i = 0; i < length; ++i) {
+  // Text wholly above, below or right of the clip shows nothing (and cannot overflow).
+  int64_t top = int64_t(y) + surface->originY;
+  if (top >= surface->clip.bottom || top + face->cellHeight <= surface->clip.top) return;
+  for (int i = 0; i < length && int64_t(x) + surface->originX < surface->clip.right; ++i) {
     const Glyph* g = Render(face, text[i]);
     if (!g) continue;
     if (surface->bkMode == OPAQUE)
