@@ -1,0 +1,189 @@
+#!/usr/bin/env bash
+# Measures the program and writes bench/README.md: one evaluation (default and
+# twenty-module patch) against sox rendering the same number of samples, full
+# repaints against filling one frame, the time from exec to the first painted
+# frame against a bare start of the executable, idle CPU of the window front
+# end over 10 s, and the latency bound of the SDL back end.
+#   scripts/bench_report.sh [BUILD_DIR]        (default build/bench, Release; JOBS=N)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build/bench}"
+scripts/setup.sh
+jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZELVATRO_BENCH=ON >/dev/null
+cmake --build "$build" -j "$jobs" --target zelvatro bench paint_bench latency_probe >/dev/null
+work="$build/report"
+mkdir -p "$work"
+
+echo "bench_report: evaluation and processors" >&2
+"$build/bench/bench" --benchmark_out="$work/eval.json" --benchmark_out_format=json \
+  --benchmark_min_time=0.5 --benchmark_color=false >"$work/eval.txt"
+echo "bench_report: repaints" >&2
+"$build/bench/paint_bench" --benchmark_out="$work/paint.json" --benchmark_out_format=json \
+  --benchmark_min_time=0.5 --benchmark_color=false >"$work/paint.txt"
+echo "bench_report: SDL latency (dummy driver unless SDL_AUDIODRIVER says otherwise)" >&2
+SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" "$build/bench/latency_probe" >"$work/latency.json"
+echo "bench_report: start-up, idle CPU and sox" >&2
+python3 - "$build/host/zelvatro" "$work" <<'EOF' >"$work/README.md"
+import json, os, platform, statistics, subprocess, sys, tempfile, time
+
+exe, work = sys.argv[1], sys.argv[2]
+BLOCK = 16384          # samples per evaluation
+RATE = 22050
+SOX_BLOCKS = 200       # blocks sox renders per timing
+STARTS = 15            # start-up timings, the median is reported
+IDLE_S = 10
+TICK = os.sysconf("SC_CLK_TCK")
+
+def bench_times(path):
+    runs = json.load(open(path))["benchmarks"]
+    unit = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+    return {r["name"]: r["real_time"] * unit[r["time_unit"]] for r in runs if r.get("run_type") == "iteration"}
+
+def timed(cmd, **kw):
+    t = time.perf_counter()
+    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kw)
+    return time.perf_counter() - t
+
+# sox: the default patch's sound (a 600 Hz tone under a 4 Hz tremolo) as raw
+# 16-bit samples; its start-up is measured alone and taken off.
+def sox_block_seconds():
+    def render(samples):
+        return min(timed(["sox", "-n", "-r", str(RATE), "-b", "16", "-e", "signed", "-c", "1", "-t", "raw",
+                          "/dev/null", "synth", f"{samples}s", "sine", "600", "synth", "sine", "amod", "4"])
+                   for _ in range(5))
+    return (render(BLOCK * SOX_BLOCKS) - render(1)) / SOX_BLOCKS
+
+def start_xvfb():
+    r, w = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "480x640x24", "-nolisten", "tcp"],
+                              pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(w)
+    number = os.read(r, 64).decode().strip()
+    os.close(r)
+    return server, ":" + number
+
+def script(text):
+    f = tempfile.NamedTemporaryFile("w", suffix=".zvs", delete=False, dir=work)
+    f.write(text)
+    f.close()
+    return f.name
+
+# The window front end presents its first frame before it runs the first
+# script line, so the first `state` line on stdout follows the first frame.
+def first_frame_seconds(env):
+    path = script("state -\n")
+    times = []
+    for _ in range(STARTS):
+        t = time.perf_counter()
+        p = subprocess.Popen([exe, "--scale", "1", "--script", path], env=env, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL)
+        p.stdout.readline()
+        times.append(time.perf_counter() - t)
+        p.stdout.read()
+        p.wait()
+    return statistics.median(times)
+
+def bare_start_seconds():
+    return statistics.median(timed([exe, "--version"]) for _ in range(STARTS))
+
+def cpu_ticks(stat):
+    fields = open(stat).read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])   # utime, stime
+
+# The whole process and its GUI thread (the one whose id is the process's).
+def cpu_now(pid):
+    return cpu_ticks(f"/proc/{pid}/stat"), cpu_ticks(f"/proc/{pid}/task/{pid}/stat")
+
+def idle_cpu_seconds(env):
+    path = script(f"wait {(IDLE_S + 3) * 1000}\n")
+    p = subprocess.Popen([exe, "--scale", "1", "--script", path], env=env,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(1.5)                             # past start-up
+    before = cpu_now(p.pid)
+    time.sleep(IDLE_S)
+    after = cpu_now(p.pid)
+    p.wait()
+    return [(a - b) / TICK for a, b in zip(after, before)]
+
+evals = bench_times(f"{work}/eval.json")
+paint = bench_times(f"{work}/paint.json")
+latency = json.load(open(f"{work}/latency.json"))
+sox = sox_block_seconds()
+server, display = start_xvfb()
+try:
+    env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
+    env.pop("SDL_VIDEODRIVER", None)
+    first = first_frame_seconds(env)
+    bare = bare_start_seconds()
+    idle, idle_gui = idle_cpu_seconds(env)
+finally:
+    server.terminate()
+    server.wait()
+
+def us(s): return f"{s * 1e6:.1f} µs"
+def ms(s): return f"{s * 1e3:.2f} ms"
+cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), platform.machine())
+rev = subprocess.run(["git", "rev-parse", "--short", "HEAD"], capture_output=True, text=True).stdout.strip()
+load = open("/proc/loadavg").read().split()[:3]
+sine = evals["BM_SineCallsOfDefaultPatch"]
+fill = paint["BM_FillFrame"]
+
+print(f"""# Measurements
+
+Made by `scripts/bench_report.sh` (do not edit by hand) on {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())},
+commit {rev}, {cpu}, {os.cpu_count()} cores, load average {' '.join(load)}; Release build.
+Every ratio divides by a reference measured in the same run.
+
+## One evaluation (16384 samples)
+
+| Patch | Time | / sox rendering 16384 samples | / its bare sine calls |
+|---|---|---|---|
+| default (two Oscillators, two Volume Controls, Multiplier, Speaker), playing | {us(evals['BM_EvaluateDefaultPlaying'])} | {evals['BM_EvaluateDefaultPlaying'] / sox:.2f} | {evals['BM_EvaluateDefaultPlaying'] / sine:.2f} |
+| full, twenty modules of every kind | {us(evals['BM_EvaluateFull20Modules'])} | {evals['BM_EvaluateFull20Modules'] / sox:.2f} | {evals['BM_EvaluateFull20Modules'] / sine:.2f} |
+
+References: sox's synth renders the default patch's sound (600 Hz sine, 4 Hz
+amplitude modulation) as 16-bit samples to /dev/null in {us(sox)} per 16384
+samples (its start-up taken off); the default patch's 32768 double-precision
+sine calls alone take {us(sine)}. One block lasts {BLOCK / RATE * 1e3:.0f} ms of sound.
+
+## Full repaint
+
+| What | Time | / filling one 240x320 frame |
+|---|---|---|
+| diagram, default patch | {us(paint['BM_RepaintDiagramDefault'])} | {paint['BM_RepaintDiagramDefault'] / fill:.2f} |
+| diagram, twenty modules | {us(paint['BM_RepaintDiagramFull20'])} | {paint['BM_RepaintDiagramFull20'] / fill:.2f} |
+| Speaker panel | {us(paint['BM_RepaintSpeakerPanel'])} | {paint['BM_RepaintSpeakerPanel'] / fill:.2f} |
+| composing the screen from the windows | {us(paint['BM_ComposeScreen'])} | {paint['BM_ComposeScreen'] / fill:.2f} |
+
+Reference: `std::fill` of one 240x320 frame of 32-bit pixels, {us(fill)}.
+
+## Start-up
+
+Exec to the first presented frame of the window front end under Xvfb (SDL
+dummy sound), median of {STARTS}: **{ms(first)}**, {first / bare:.1f} times a bare start and
+exit of the same executable (`zelvatro --version`, {ms(bare)}).
+
+## Idle CPU
+
+The window front end under Xvfb, no input, over {IDLE_S} s after start-up:
+**{idle:.2f} s CPU ({100 * idle / IDLE_S:.2f} %)**, of it {idle_gui:.2f} s in the GUI thread (clock tick
+{1000 / TICK:.0f} ms). The rest is SDL's own audio threads, which wake once a device
+period while the devices are open.
+
+## Audible latency bound of the SDL back end
+
+Driver `{latency['driver']}`: SDL grants **{latency['samples_per_callback']} samples per callback**
+({latency['callback_ms']:.2f} ms). A rewrite of the looped output buffer is read by the next
+callback after {latency['wait_median_ms']:.2f} ms (median), {latency['wait_max_ms']:.2f} ms at most over 200 rewrites;
+that callback's samples then play for one callback period. Bound:
+**{latency['bound_ms']:.2f} ms** = {latency['bound_ms'] / latency['callback_ms']:.2f} callback periods (the
+reference). A real sound card adds its own buffer on top of this.
+
+## Raw output
+
+`{work}/eval.txt`, `paint.txt`, `latency.json` and the benchmarks' JSON files
+hold the full tables (the processors per sample as well).""")
+EOF
+mv "$work/README.md" bench/README.md
+echo "bench_report: wrote bench/README.md" >&2
