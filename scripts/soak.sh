@@ -18,8 +18,8 @@ command -v xvfb-run >/dev/null || { echo "soak: xvfb-run is missing (scripts/set
 mkdir -p "$out"
 rm -f "$out"/*
 
-# Moves every 50 ms; the stylus lifts and lands again each second, on the thumb.
 max_rss_growth_kb=1024
+# Moves every 50 ms; the stylus lifts and lands again each second, on the thumb.
 thumb_y=38
 script="$out/soak.zvs"
 {
