@@ -32,6 +32,7 @@ struct WindowRec {
   bool visible = false, enabled = true, destroying = false;
   void* data = nullptr;
   bool invalid = false, erase = false;
+  uint64_t paints = 0;          // BeginPaint calls, to spot a paint message left unhandled
   Rect invalidRect{};           // client coordinates, bounding box of all requests
   Bitmap backing;               // top-level windows only
 };

@@ -189,6 +189,7 @@ Surface* BeginPaint(Window window, PaintInfo* info) {
   Rect paint = rec->invalid ? rec->invalidRect : Rect{0, 0, 0, 0};
   bool erase = rec->invalid && rec->erase;
   rec->invalid = rec->erase = false;
+  rec->paints++;
   // Painting is limited to the area that was invalid.
   s->clip = Intersect(s->clip, ToBitmap(s, paint));
   if (erase) SendMessage(window, WM_ERASEBKGND, reinterpret_cast<WParam>(s), 0);

@@ -199,7 +199,15 @@ bool TranslateMessage(const Message*) {
 
 LResult DispatchMessage(const Message* message) {
   if (!message || !message->window) return 0;
-  return SendMessage(message->window, message->message, message->wParam, message->lParam);
+  WindowRec* rec = FindRec(message->window);
+  if (!rec) return 0;
+  uint64_t paints = rec->paints;
+  LResult result = SendMessage(message->window, message->message, message->wParam, message->lParam);
+  // A procedure that neither painted nor passed WM_PAINT on would get it
+  // again at once, for ever: the area counts as painted instead.
+  if (message->message == WM_PAINT && FindRec(message->window) == rec && rec->paints == paints)
+    rec->invalid = rec->erase = false;
+  return result;
 }
 
 void PumpPendingMessages() {

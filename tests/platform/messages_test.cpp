@@ -186,3 +186,13 @@ TEST_F(PlatformTest, FocusMovesWithMessages) {
   DestroyWindow(b);
   EXPECT_EQ(GetFocus(), top);
 }
+
+TEST_F(PlatformTest, APaintMessageLeftUnhandledDoesNotComeBackForEver) {
+  g_react = [](Window, uint32_t m, WParam, LParam, LResult*) { return m == WM_PAINT; };
+  Window top = Top();
+  PumpPendingMessages();
+  EXPECT_EQ(Got(top, WM_PAINT).size(), 1u);
+  InvalidateRect(top, nullptr, false);
+  PumpPendingMessages();
+  EXPECT_EQ(Got(top, WM_PAINT).size(), 2u);
+}

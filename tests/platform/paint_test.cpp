@@ -258,3 +258,35 @@ TEST_F(PlatformTest, DrawTextWrapsWordsAndClipsToItsRectangle) {
         ASSERT_EQ(GetPixel(c.surface, x, y), 0u) << x << "," << y;
       }
 }
+
+TEST_F(PlatformTest, WhatAChildUncoversIsErasedWithTheParentsBrush) {
+  Brush* green = CreateSolidBrush(kGreen);
+  Brush* red = CreateSolidBrush(kRed);
+  Window top = nullptr;
+  g_react = [&](Window w, uint32_t m, WParam, LParam, LResult*) {
+    if (m != WM_PAINT || w == top) return false;  // the parent paints nothing: its brush shows
+    PaintInfo info;
+    Surface* s = BeginPaint(w, &info);
+    FillRect(s, GetClientRect(w), green);
+    EndPaint(w, &info);
+    return true;
+  };
+  top = Top();
+  Window child = Child(top, 10, 10, 5, 5);
+  PumpPendingMessages();
+  Surface* s = GetSurface(top);  // a mark outside the child that no erase may touch
+  SetPixel(s, 30, 30, kRed);
+  ReleaseSurface(top, s);
+  auto at = [](int x, int y) { return ComposeScreen()[(y + 26) * kScreenWidth + x]; };
+  EXPECT_EQ(at(12, 12), kGreen);
+  MoveWindow(child, 50, 10, 5, 5);
+  PumpPendingMessages();
+  EXPECT_EQ(at(12, 12), 0u);  // the old place: the class's black brush
+  EXPECT_EQ(at(52, 12), kGreen);
+  DestroyWindow(child);
+  PumpPendingMessages();
+  EXPECT_EQ(at(52, 12), 0u);
+  EXPECT_EQ(at(30, 30), kRed);
+  DeleteBrush(green);
+  DeleteBrush(red);
+}
