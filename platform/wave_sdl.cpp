@@ -6,6 +6,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct SdlOut {
 static bool g_audioReady = false;
 static std::string g_deviceName;
 static SdlOut g_out;
+// Callbacks that found the loop playing but could not fill the device buffer
+// (the chain ran out): heard as a gap, so it is reported at the end.
+static std::atomic<uint32_t> g_underruns{0};
 
 static SDL_AudioSpec DeviceSpec(SDL_AudioCallback callback) {
   SDL_AudioSpec spec{};
@@ -46,7 +50,9 @@ static void PlayCallback(void*, Uint8* stream, int length) {
   size_t wanted = size_t(length) / sizeof(int16_t);
   for (size_t done = 0; done < wanted;) {
     size_t part = std::min<size_t>(wanted - done, kDeviceSamples);
+    bool playing = !g_out.paused && g_out.queue.count > 0;
     size_t played = size_t(PlayOutput(&g_out.queue, chunk, part));
+    if (playing && played < part) g_underruns.fetch_add(1, std::memory_order_relaxed);
     SDL_memset(chunk + played, 0, (part - played) * sizeof(int16_t));
     SDL_memcpy(stream + done * sizeof(int16_t), chunk, part * sizeof(int16_t));
     RecordPlayedSamples(chunk, played);
@@ -211,6 +217,8 @@ void StopSdlWave() {
     g_out = SdlOut{};
   }
   CloseWaveRecording();
+  if (uint32_t n = g_underruns.exchange(0))
+    std::fprintf(stderr, "zelvatro: sound output ran dry %u times\n", unsigned(n));
   if (g_audioReady) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   g_audioReady = false;
 }
