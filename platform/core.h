@@ -94,6 +94,7 @@ void EndDragCapture();  // the release of a drag ends its capture, without messa
 void InitWindowSurface(Surface* surface, WindowRec* rec);
 void FillSpanRect(Surface* surface, Rect r, Color color);  // bitmap coordinates
 Font* DefaultFont();
+Pen* DefaultPen();  // the stock black pen every surface starts with
 void EraseBackground(WindowRec* rec, Surface* surface);
 void ResetTopBar();
 const Bitmap* DesktopBitmap();  // nullptr until something drew on the screen surface

@@ -1,17 +1,12 @@
-// Surfaces, bitmaps, brushes, pens and the shape and copy operations.
+// Surfaces and what draws on them: fills, lines, polygons, copies and icons.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include "platform/core.h"
 #include "platform/frontend.h"
-#include "platform/resources.h"
 
 namespace {
 
-Brush g_blackBrush{Rgb(0, 0, 0), false, true};
-Brush g_whiteBrush{Rgb(255, 255, 255), false, true};
-Brush g_nullBrush{0, true, true};
-Pen g_blackPen{PS_SOLID, 1, Rgb(0, 0, 0), true};
 Bitmap g_desktop;  // what GetSurface(nullptr) draws on: the screen under every window
 
 Rect Intersect(Rect a, Rect b) {
@@ -29,8 +24,8 @@ Rect ToBitmap(const Surface* s, const Rect& r) {
 }
 
 void DefaultSelections(Surface* s) {
-  s->brush = &g_whiteBrush;
-  s->pen = &g_blackPen;
+  s->brush = GetStockBrush(StockBrush::White);
+  s->pen = DefaultPen();
   s->font = DefaultFont();
 }
 
@@ -226,7 +221,7 @@ void ReleaseSurface(Window, Surface* surface) {
 
 const Bitmap* DesktopBitmap() { return g_desktop.pixels.empty() ? nullptr : &g_desktop; }
 
-// --- memory surfaces and bitmaps -------------------------------------------------
+// --- memory surfaces -------------------------------------------------
 
 Surface* CreateCompatibleSurface(Surface*) {
   auto* s = new Surface;
@@ -245,33 +240,6 @@ void DeleteSurface(Surface* surface) {
   delete surface;
 }
 
-Bitmap* CreateCompatibleBitmap(Surface*, int32_t width, int32_t height) {
-  if (width <= 0 || height <= 0 || int64_t(width) * height > (int64_t(1) << 26)) return nullptr;
-  return new Bitmap{width, height, std::vector<uint32_t>(size_t(width) * size_t(height), 0), 0};
-}
-
-Bitmap* LoadBitmap(int resourceId) {
-  const ImageResource* res = FindBitmapResource(resourceId);
-  if (!res || res->width <= 0 || res->height <= 0) return nullptr;
-  auto* b = new Bitmap{res->width, res->height, {}, 0};
-  b->pixels.resize(size_t(res->width) * size_t(res->height));
-  for (size_t i = 0; i < b->pixels.size(); ++i) b->pixels[i] = res->pixels[i] & 0xFFFFFF;
-  return b;
-}
-
-void DeleteBitmap(Bitmap* bitmap) {
-  // Like the classic interface, a bitmap still selected into a surface stays.
-  if (bitmap && bitmap->selections == 0 && !bitmap->surfaceOwned) delete bitmap;
-}
-
-Size GetBitmapSize(Bitmap* bitmap) {
-  return bitmap ? Size{bitmap->width, bitmap->height} : Size{0, 0};
-}
-
-const uint32_t* GetBitmapPixels(Bitmap* bitmap) {
-  return bitmap ? bitmap->pixels.data() : nullptr;
-}
-
 Bitmap* SelectBitmap(Surface* surface, Bitmap* bitmap) {
   if (!surface || !surface->memory || !bitmap) return nullptr;
   Bitmap* old = surface->bitmap;
@@ -284,7 +252,7 @@ Bitmap* SelectBitmap(Surface* surface, Bitmap* bitmap) {
 
 Bitmap* GetSelectedBitmap(Surface* surface) { return surface ? surface->bitmap : nullptr; }
 
-// --- brushes and pens -------------------------------------------------------------
+// --- selection ------------------------------------------------------------------
 
 Brush* SelectBrush(Surface* surface, Brush* brush) {
   if (!surface || !brush) return nullptr;
@@ -298,30 +266,6 @@ Pen* SelectPen(Surface* surface, Pen* pen) {
   Pen* old = surface->pen;
   surface->pen = pen;
   return old;
-}
-
-Brush* CreateSolidBrush(Color color) { return new Brush{color & 0xFFFFFF, false, false}; }
-void DeleteBrush(Brush* brush) {
-  if (brush && !brush->stock) delete brush;
-}
-Color GetBrushColor(Brush* brush) { return brush ? brush->color : 0; }
-
-Brush* GetStockBrush(StockBrush which) {
-  switch (which) {
-    case StockBrush::Black:
-      return &g_blackBrush;
-    case StockBrush::White:
-      return &g_whiteBrush;
-    default:
-      return &g_nullBrush;
-  }
-}
-
-Pen* CreatePen(int style, int width, Color color) {
-  return new Pen{style, std::max(1, width), color & 0xFFFFFF, false};
-}
-void DeletePen(Pen* pen) {
-  if (pen && !pen->stock) delete pen;
 }
 
 // --- shapes -------------------------------------------------------------------------
@@ -397,22 +341,7 @@ void BitBlt(Surface* dst, int32_t x, int32_t y, int32_t w, int32_t h, Surface* s
   }
 }
 
-// --- icons ---------------------------------------------------------------------------
-
-Icon* LoadIcon(int resourceId, int32_t width, int32_t height) {
-  const ImageResource* res = FindIconResource(resourceId, width, height);
-  if (!res || res->width <= 0 || res->height <= 0) return nullptr;
-  if (width <= 0 || height <= 0) width = res->width, height = res->height;
-  auto* icon = new Icon{width, height, std::vector<uint32_t>(size_t(width) * size_t(height))};
-  // Another size of the same picture is scaled to the one asked for.
-  for (int32_t y = 0; y < height; ++y)
-    for (int32_t x = 0; x < width; ++x)
-      icon->pixels[size_t(y) * width + x] =
-          res->pixels[size_t(y * res->height / height) * res->width + x * res->width / width];
-  return icon;
-}
-
-void DestroyIcon(Icon* icon) { delete icon; }
+// --- icons -------------------------------------------------------------------
 
 void DrawIcon(Surface* surface, int32_t x, int32_t y, Icon* icon) {
   if (!surface || !icon || !surface->bitmap) return;
