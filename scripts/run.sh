@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh release -DZELVATRO_TESTS=OFF -DZELVATRO_BENCH=OFF
+TARGET=zelvatro scripts/build.sh release -DZELVATRO_SANITIZE=OFF
 exe=build/release/host/zelvatro
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$exe" "$@"

@@ -6,10 +6,10 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs="$(nproc 2>/dev/null || echo 2)"
 
-scripts/build.sh release -DZELVATRO_SANITIZE=OFF
+scripts/build.sh release -DZELVATRO_SANITIZE=OFF -DZELVATRO_TESTS=ON -DZELVATRO_BENCH=ON
 (cd build/release && ctest --output-on-failure --timeout 600 -j "$jobs")
 
-scripts/build.sh sanitize -DZELVATRO_SANITIZE=ON -DZELVATRO_BENCH=OFF
+scripts/build.sh sanitize -DZELVATRO_SANITIZE=ON -DZELVATRO_TESTS=ON -DZELVATRO_BENCH=OFF
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 (cd build/sanitize && ctest --output-on-failure --timeout 600 -j "$jobs")
