@@ -112,8 +112,7 @@ TEST(FrontEndOptions, UsageErrorsAndInformation) {
 }
 
 TEST(FrontEndOptions, WithoutADisplayItSaysHowToRunHeadless) {
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(name);
   RunResult r = RunProcess(DEMO_EXE, {}, 60);
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
