@@ -41,13 +41,22 @@ const char* UsageText() {
          "  --headless              no window: virtual screen, clock and audio devices\n"
          "  --script FILE           run the commands of FILE ('-' for standard input)\n"
          "  --scale N               window front end: show the screen N times enlarged\n"
-         "  --mic FILE.wav          headless: the microphone records from this file\n"
+         "  --mic FILE.wav          the microphone records from this file\n"
          "  --record FILE.wav       write everything the output device plays\n"
          "  --audio-device NAME     window front end: the sound output device\n"
          "  --list-audio-devices    print the sound devices and exit\n"
          "  --wave-fault SPEC       headless: make the virtual audio devices fail\n"
          "  --fail-alloc N          make the N-th heap allocation fail\n"
-         "  --help, --version\n";
+         "  --help, --version\n"
+         "\n"
+         "Script commands, one a line ('#' starts a comment; X 0..239, Y 0..319):\n"
+         "  tap X Y | press X Y | move X Y | release X Y\n"
+         "  drag X1 Y1 X2 Y2 [STEPS]   press, STEPS moves (8), release\n"
+         "  key COMBO                  e.g. ctrl+q, escape, return, backspace, tab, shift+a\n"
+         "  type TEXT                  the rest of the line, as typed characters\n"
+         "  wait MS                    let MS milliseconds pass (virtual time headless)\n"
+         "  screenshot FILE.png        the 240 by 320 screen\n"
+         "  state FILE.json | state -  the program's state as one JSON line\n";
 }
 
 bool ParseOptions(int argc, char** argv, FrontEndOptions* o, std::string* error) {
