@@ -163,6 +163,14 @@ TEST_F(ModalTest, FullScreenDialogIgnoresEscapeAndEndsWithDone) {
   }
   EXPECT_EQ(block["rect"], nlohmann::json({11, 26 + 51, 11 + 216, 26 + 51 + 94}));  // (7, 31) 131 x 57
   EXPECT_EQ(open["focus"], box["id"]) << "the default focus";
+  // The dialog asks its own procedure for its colours, and its controls ask it for theirs.
+  bool dialogColour = false, staticColour = false;
+  for (const Logged& l : g_dialogLog) {
+    dialogColour |= l.message == WM_CTLCOLORDLG && l.lParam == WindowParam(l.window);
+    staticColour |= l.message == WM_CTLCOLORSTATIC && l.lParam != WindowParam(l.window);
+  }
+  EXPECT_TRUE(dialogColour);
+  EXPECT_TRUE(staticColour);
   EXPECT_TRUE(IsWindowEnabled(parent_));
   EXPECT_EQ(WindowCount(), 1u);
   EXPECT_EQ(DialogUnitsToPixelsX(145), 240);
