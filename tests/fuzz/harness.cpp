@@ -253,6 +253,46 @@ Point InPanel(const json& state) {
   return InRect(controls[Pick(int(controls.size()))]);
 }
 
+void ToolbarTap(const json& state);
+
+// An add command, then the new module dragged from the middle of the diagram
+// to a free-looking spot, as a user makes room before wiring.
+void AddAndPlace(const json& state) {
+  const json& bar = state.contains("menubar") ? state["menubar"] : json();
+  std::vector<json> adds;
+  for (const json& b : bar)
+    if (b["command"] != 0 && b["command"] != ID_DELETE && b["command"] != IDM_CONTROL) adds.push_back(b);
+  if (adds.empty()) return ToolbarTap(state);
+  Tap(InRect(adds[Pick(int(adds.size()))]["rect"]));
+  int top = kTopBarHeight + g_diagramTop;
+  Drag({g_diagramWidth / 2, top + g_diagramHeight / 2}, InDiagram(), Between(1, kMaxDragSteps));
+}
+
+// A module picked by a tap on its icon, then Delete: keeps the table from
+// sitting at its limit.
+void SelectAndDelete(const json& state) {
+  const Module& m = g_modules[Pick(g_moduleCount)];
+  Tap({(m.rect[kLeft] + m.rect[kRight]) / 2, kTopBarHeight + g_diagramTop + (m.rect[kTop] + m.rect[kBottom]) / 2});
+  for (const json& b : state["menubar"])
+    if (b["command"] == ID_DELETE) return Tap(InRect(b["rect"]));
+}
+
+// A tap on the middle of a link (highlighting it), then Delete.
+void PickLinkAndDelete(const json& state) {
+  std::vector<std::pair<int32_t, int32_t>> links;  // destination, source
+  for (int32_t n = 0; n < g_moduleCount; ++n)
+    for (uint32_t k = 0; k < g_modules[n].inputCount; ++k)
+      if (g_modules[n].inputs[k] >= 0) links.push_back({n, g_modules[n].inputs[k]});
+  if (links.empty()) return SelectAndDelete(state);
+  auto [n, src] = links[Pick(int(links.size()))];
+  const Module &d = g_modules[n], &s = g_modules[src];
+  int top = kTopBarHeight + g_diagramTop;
+  Tap({(d.rect[kLeft] + s.rect[kRight]) / 2,
+       top + ((d.rect[kTop] + d.rect[kBottom]) / 2 + (s.rect[kTop] + s.rect[kBottom]) / 2) / 2});
+  for (const json& b : state["menubar"])
+    if (b["command"] == ID_DELETE) return Tap(InRect(b["rect"]));
+}
+
 void ToolbarTap(const json& state) {
   const json& bar = state.contains("menubar") ? state["menubar"] : json();
   if (!bar.is_array() || bar.empty()) return Tap({Pick(kScreenWidth), Between(294, 319)});
@@ -349,21 +389,23 @@ void NextEvent() {
   json state = CollectState();
   if (MenuOpen(state)) return MenuEvent(state);
   if (!state["modal"].is_null() && Pick(3) == 0) return CloseModal(state["modal"]);
-  switch (Pick(24)) {
+  switch (Pick(26)) {
     case 0: case 1: case 2: case 3: return Tap(NearModule());
     case 4: case 5: case 6: case 7: return Drag(NearModule(), NearModule(), Between(1, kMaxDragSteps));
     case 8: case 9: return Drag(NearModule(), Pick(4) ? InDiagram() : Anywhere(), Between(1, kMaxDragSteps));
-    case 10: return Tap(InDiagram());
+    case 10: return Pick(2) ? Tap(InDiagram()) : SelectAndDelete(state);
     case 11: case 12: case 13: return Tap(InPanel(state));
     case 14: case 15: {
       Point a = InPanel(state);
       return Drag(a, {a.x + Between(-60, 60), a.y + Between(-10, 10)}, Between(1, kMaxDragSteps));
     }
-    case 16: case 17: case 18: return ToolbarTap(state);
+    case 16: case 17: return ToolbarTap(state);
+    case 18: return AddAndPlace(state);
     case 19: return RandomKey();
     case 20: return RandomText();
     case 21: case 22: return Wait();
-    default: return Pick(2) ? Tap({kDoneX, kDoneY}) : Tap(Anywhere());
+    case 23: return Pick(2) ? Tap({kDoneX, kDoneY}) : Tap(Anywhere());
+    default: return PickLinkAndDelete(state);
   }
 }
 
