@@ -98,6 +98,7 @@ Pen* DefaultPen();  // the stock black pen every surface starts with
 void EraseBackground(WindowRec* rec, Surface* surface);
 void ResetTopBar();
 const Bitmap* DesktopBitmap();  // nullptr until something drew on the screen surface
+void ResetDesktop();
 
 // Window text as UTF-8 (state output, captions).
 std::string ToUtf8(const std::u16string& text);

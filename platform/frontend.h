@@ -26,9 +26,10 @@ constexpr int kTopBarHeight = 26;
 enum class FrontEndKind { Headless, Window };
 
 // Resets every piece of platform state (windows, queue, timers, focus,
-// capture, quit flag, hooks of this header) and picks the clock: virtual at 0
-// for Headless, real for Window. Registered classes survive, so tests may call
-// it before each case; the program's classes register once per process.
+// capture, quit flag, the screen surface, hooks of this header) and picks the
+// clock: virtual at 0 for Headless, real for Window. Registered classes, clock
+// clients, state hooks and describers survive, so tests may call it before
+// each case; the program's classes register once per process.
 void InitPlatform(FrontEndKind kind);
 
 // Drops what is left (windows without their messages, queue, timers) when

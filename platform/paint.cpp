@@ -220,6 +220,7 @@ void ReleaseSurface(Window, Surface* surface) {
 }
 
 const Bitmap* DesktopBitmap() { return g_desktop.pixels.empty() ? nullptr : &g_desktop; }
+void ResetDesktop() { g_desktop.pixels.clear(); }
 
 // --- memory surfaces -------------------------------------------------
 

@@ -122,6 +122,7 @@ void InitPlatform(FrontEndKind kind) {
   ResetWindows();
   ResetQueue();
   ResetTopBar();
+  ResetDesktop();
   ResetClock(kind == FrontEndKind::Headless);
 }
 
