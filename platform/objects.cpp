@@ -5,6 +5,8 @@
 
 namespace {
 
+constexpr int64_t kMaxBitmapPixels = int64_t(1) << 26;  // 256 MiB: far beyond any screen
+
 Brush g_blackBrush{Rgb(0, 0, 0), false, true};
 Brush g_whiteBrush{Rgb(255, 255, 255), false, true};
 Brush g_nullBrush{0, true, true};
@@ -17,7 +19,7 @@ Pen* DefaultPen() { return &g_blackPen; }
 // --- bitmaps ------------------------------------------------------------------
 
 Bitmap* CreateCompatibleBitmap(Surface*, int32_t width, int32_t height) {
-  if (width <= 0 || height <= 0 || int64_t(width) * height > (int64_t(1) << 26)) return nullptr;
+  if (width <= 0 || height <= 0 || int64_t(width) * height > kMaxBitmapPixels) return nullptr;
   return new Bitmap{width, height, std::vector<uint32_t>(size_t(width) * size_t(height), 0), 0};
 }
 
