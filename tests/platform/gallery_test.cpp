@@ -1,5 +1,8 @@
 // The gallery on the headless front end: its screens and what its state shows.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
 #include "tests/support/testrun.h"
 
 namespace {
@@ -43,5 +46,30 @@ TEST(Gallery, ControlsMenuMessageBoxAndDialog) {
   EXPECT_TRUE(run.states[3]["modal"].is_null());
   for (const std::string& shot : shots) EXPECT_EQ(LoadPng(shot).width, 240) << shot;
 }
+
+#ifdef XVFB_RUN
+// The same boxes in the window front end, where the modal loops wait on real
+// time and window events rather than on the virtual clock.
+TEST(Gallery, MenuMessageBoxAndDialogInTheWindowFrontEnd) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  unsetenv("SDL_VIDEODRIVER");
+  std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
+  setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);  // X keeps memory
+  std::string script = TempPath("window.zvs"), shot = TempPath("window.png");
+  std::ofstream(script) << "wait 200\ntap 27 307\nwait 200\nstate -\nkey escape\n"
+                           "tap 98 307\nwait 200\nstate -\nscreenshot " << shot << "\nkey return\n"
+                           "tap 212 58\nwait 200\nstate -\ntap 225 13\nwait 200\nstate -\n";
+  RunResult run = RunProcess(XVFB_RUN, {"-a", "-s", "-screen 0 480x640x24 -nolisten tcp", GALLERY_EXE,
+                                        "--scale", "1", "--script", script},
+                             60);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_EQ(run.states.size(), 4u) << run.out;
+  EXPECT_EQ(run.states[0]["menu"].size(), 3u);
+  EXPECT_EQ(run.states[1]["modal"]["kind"], "messagebox");
+  EXPECT_EQ(run.states[2]["modal"]["caption"], "About the Gallery");
+  EXPECT_TRUE(run.states[3]["modal"].is_null());
+  EXPECT_EQ(LoadPng(shot).width, 240);
+}
+#endif
 
 }  // namespace
