@@ -115,6 +115,24 @@ TEST_F(ControlsTest, TapPlacesTheCaretAtTheNearestBoundary) {
   }
 }
 
+// A multi-line box wraps at spaces: a tap on the second row lands in the
+// second word, and Return makes a line break there (a single-line box takes none).
+TEST_F(ControlsTest, MultiLineBoxWrapsAndTakesReturn) {
+  Size cell = MeasureText(nullptr, u"0", 1);
+  int width = 6 + 6 * cell.cx;  // room for "aaaa " but not "aaaa bbbb"
+  Window box = Make(kEditClass, u"aaaa bbbb cccc", ES_MULTILINE, {0, 0, width, 3 * cell.cy + 4}, 3);
+  Tap(3, 2 + cell.cy + cell.cy / 2);  // second row, left end
+  Type(u"X");
+  InjectKey(VK_RETURN, 0, u'\r');
+  PumpPendingMessages();
+  EXPECT_EQ(Text(box), u"aaaa X\nbbbb cccc");
+  Window line = Make(kEditClass, u"ab", 0, {0, 60, 100, 77}, 4);
+  Tap(99, 68);
+  InjectKey(VK_RETURN, 0, u'\r');
+  PumpPendingMessages();
+  EXPECT_EQ(Text(line), u"ab");
+}
+
 TEST_F(ControlsTest, TrackbarRangeTicksAndPositionLimits) {
   Window bar = Make(kTrackbarClass, nullptr, uint32_t(TBS_HORZ) | TBS_AUTOTICKS, {0, 0, 100, 30}, 112);
   EXPECT_EQ(SendMessage(bar, TBM_GETRANGEMIN, 0, 0), 0);
