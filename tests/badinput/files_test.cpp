@@ -72,6 +72,7 @@ TEST(BadMicFile, RefusedBeforeTheProgramStarts) {
       {"compressed encoding", WavBytes(22050, std::string(2000, '\1'), 0x55)},
       {"no channels", WavBytes(22050, std::string(2000, '\1'), 1, 0)},
       {"no sample rate", WavBytes(0, std::string(2000, '\1'))},
+      {"over ten minutes", WavBytes(8000, std::string(size_t(8000) * 601 * 2, '\0'))},
       {"a directory", "/"},
   };
   for (const Case& c : cases) {
