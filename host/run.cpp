@@ -24,6 +24,9 @@ bool g_window = false;
 
 void Cleanup() {
   StopWaveBackend();
+#ifdef ZELVATRO_HAVE_INSTANCE
+  if (g_window) StopInstanceRegistry();  // its listener may raise the window
+#endif
   if (g_window) StopSdlWindow();
   ShutdownPlatform();
 }

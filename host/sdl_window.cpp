@@ -51,6 +51,9 @@ void Present() {
   SDL_RenderClear(g_renderer);
   SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr);
   SDL_RenderPresent(g_renderer);
+  // Shown with its first picture, so a second start that hands over to the
+  // running copy never flashes a window of its own.
+  if (SDL_GetWindowFlags(g_window) & SDL_WINDOW_HIDDEN) SDL_ShowWindow(g_window);
 }
 
 void CloseRequested() {
@@ -162,7 +165,7 @@ bool StartSdlWindow(int scale, std::string* error) {
   g_scale = scale > 0 ? scale : LargestScale();
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   g_window = SDL_CreateWindow("Zelvatro", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              kScreenWidth * g_scale, kScreenHeight * g_scale, 0);
+                              kScreenWidth * g_scale, kScreenHeight * g_scale, SDL_WINDOW_HIDDEN);
   g_renderer = g_window ? SDL_CreateRenderer(g_window, -1, 0) : nullptr;
   g_texture = g_renderer ? SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_RGB888,
                                              SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight)
