@@ -8,7 +8,7 @@ build="${1:-build/release}"
 exe="$build/host/zelvatro"
 if [ ! -x "$exe" ]; then
   scripts/setup.sh
-  scripts/build.sh release -DZELVATRO_TESTS=OFF -DZELVATRO_BENCH=OFF
+  TARGET=zelvatro scripts/build.sh release
   exe=build/release/host/zelvatro
 fi
 mkdir -p docs/screens
