@@ -4,6 +4,7 @@
 #include "tests/fuzz/harness.h"
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

@@ -3,6 +3,7 @@
 // (a full table, the Microphone, deletions, new links). ZELVATRO_FUZZ_SEED
 // and ZELVATRO_FUZZ_EVENTS run other sessions by hand.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>

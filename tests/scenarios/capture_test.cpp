@@ -3,6 +3,7 @@
 // ends the 250 ms evaluations after one more.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "resources/ids.h"
