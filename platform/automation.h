@@ -15,3 +15,6 @@ using WindowDescriber = void (*)(Window window, nlohmann::json& entry);
 void SetWindowDescriber(const char16_t* className, WindowDescriber describe);
 // Hooks run after the platform's part and may replace its keys: the dialogs
 // set `modal` (null by default) and the shell adds `menubar` and `menu`.
+
+// UTF-16 text as UTF-8 for state output (a lone surrogate becomes U+FFFD).
+std::string ToUtf8(const std::u16string& text);
