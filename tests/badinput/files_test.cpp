@@ -46,9 +46,9 @@ TEST(BadScript, MissingOrMalformedEndsTheRunNamingTheFile) {
   RunResult none = RunProcess(ZELVATRO_EXE, {"--headless", "--script", missing});
   ExpectFailureNaming(none, missing, "a missing script");
 
-  const char* malformed[] = {"bogus 1 2", "tap 240 10", "wait -5", "drag 1 2 3", "key ctrl+",
-                             "type \xff\xfe", "state"};
-  for (const char* line : malformed) {
+  const std::string malformed[] = {"bogus 1 2", "tap 240 10", "wait -5", "drag 1 2 3", "key ctrl+",
+                                   "type \xff\xfe", "state", std::string("tap 1 2\0x", 9)};
+  for (const std::string& line : malformed) {
     std::string path = TempPath("bad.zvs");
     WriteFile(path, std::string("state -\n") + line + "\nstate -\n");
     RunResult r = RunProcess(ZELVATRO_EXE, {"--headless", "--script", path});
