@@ -37,8 +37,20 @@ std::deque<InputEvent> g_pending;
 uint64_t g_waitTarget = UINT64_MAX;
 void (*g_cleanup)() = nullptr;
 
+// Control bytes of a bad line are shown as \xNN, so they cannot cut or
+// garble the message.
+std::string Printable(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02x", c);
+    out += c < 0x20 || c == 0x7F ? std::string(hex) : std::string(1, char(c));
+  }
+  return out;
+}
+
 [[noreturn]] void LineError(const std::string& message) {
-  FailRun("script:" + std::to_string(g_line) + ": " + message + " (in " + g_path + ")");
+  FailRun("script:" + std::to_string(g_line) + ": " + Printable(message) + " (in " + g_path + ")");
 }
 
 std::string Trim(const std::string& s) {
@@ -57,7 +69,9 @@ long Number(std::istringstream& in, const char* what, long low, long high) {
   if (!(in >> word)) LineError(std::string("missing ") + what);
   char* end = nullptr;
   long v = std::strtol(word.c_str(), &end, 10);
-  if (*end || word.empty()) LineError(std::string(what) + " '" + word + "' is not a whole number");
+  // end must reach the word's own end: a NUL byte inside it stops strtol early.
+  if (word.empty() || end != word.c_str() + word.size())
+    LineError(std::string(what) + " '" + word + "' is not a whole number");
   if (v < low || v > high)
     LineError(std::string(what) + " " + word + " is outside " + std::to_string(low) + ".." +
               std::to_string(high));
