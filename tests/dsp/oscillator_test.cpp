@@ -122,7 +122,10 @@ int16_t Reference(int32_t f, int32_t phase, int32_t waveform, int32_t i) {
 }
 
 TEST_F(SynthesisTest, SineAndSquareFollowTheScalarStepsExactly) {
-  for (int32_t f : {1, 2, 4, 37, 400, 600, 1000, 4321, 11025}) {
+  // The worked frequencies, then a sweep across the whole panel range.
+  std::vector<int32_t> frequencies = {1, 2, 4, 37, 400, 600, 1000, 4321, 11025};
+  for (int32_t f = 3; f <= 11025; f += 211) frequencies.push_back(f);
+  for (int32_t f : frequencies) {
     for (int32_t phase : {0, 45, 90, 270, 360}) {
       for (int32_t waveform : {1, 2}) {
         SCOPED_TRACE(testing::Message() << f << " Hz, phase " << phase << ", waveform " << waveform);

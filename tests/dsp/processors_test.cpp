@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "dsp/processors.h"
@@ -164,6 +165,85 @@ TEST_F(ProcessorTest, MultiplierWithAConstantInputIsSilent) {
   for (const auto& [a, b] : cases) {
     SCOPED_TRACE(testing::Message() << a[0] << " / " << b[0]);
     EXPECT_EQ(Run(a, b), Constant(0));
+  }
+}
+
+// The vectorised loops against the written steps, one sample at a time, over
+// every 16-bit input (Volume at every level, Adder) and over blocks of many
+// different ranges (Multiplier, equal ranges included).
+int16_t Gain(int16_t in, int32_t level) {
+  float y = float(in) * float(double(level) * 0.02);
+  if (y > 32767.0f) y = 32767.0f;
+  if (y < -32767.0f) y = -32767.0f;
+  return int16_t(y);
+}
+
+int16_t Sum(int16_t a, int16_t b) { return int16_t(std::clamp(int32_t(a) + int32_t(b), -32767, 32767)); }
+
+// Every 16-bit value once, in four blocks; the second input a scrambled copy.
+std::vector<std::pair<Block, Block>> EveryValue() {
+  std::vector<std::pair<Block, Block>> blocks;
+  for (int32_t start = 0; start < 65536; start += kSamplesPerBlock) {
+    Block a(kSamplesPerBlock), b(kSamplesPerBlock);
+    for (int32_t i = 0; i < kSamplesPerBlock; i++) {
+      a[i] = int16_t(start + i - 32768);
+      b[i] = int16_t(((start + i) * 7919) % 65536 - 32768);
+    }
+    blocks.push_back({a, b});
+  }
+  return blocks;
+}
+
+TEST_F(ProcessorTest, VolumeAndAdderFollowTheScalarStepsForEveryInput) {
+  const auto blocks = EveryValue();
+  Make(AddVolume);
+  for (int32_t level = 0; level <= 100; level++) {
+    g_modules[3].param = level;
+    for (const auto& [a, b] : blocks) {
+      const Block out = Run(a);
+      for (int32_t i = 0; i < kSamplesPerBlock; i++) ASSERT_EQ(out[i], Gain(a[i], level)) << level << " " << a[i];
+    }
+  }
+  LocalFreeBlock(3);
+  Make(AddAdder);
+  for (const auto& [a, b] : blocks) {
+    const Block out = Run(a, b);
+    for (int32_t i = 0; i < kSamplesPerBlock; i++) ASSERT_EQ(out[i], Sum(a[i], b[i])) << a[i] << " + " << b[i];
+  }
+}
+
+// The scan as written: it starts from +32767 and -32767, not from a sample.
+std::pair<int16_t, int16_t> ScanExtremes(const Block& block) {
+  int16_t low = 32767, high = -32767;
+  for (int16_t s : block) {
+    if (s < low) low = s;
+    if (s > high) high = s;
+  }
+  return {low, high};
+}
+
+Block Uniform(std::mt19937& random, int32_t low, int32_t high) {
+  std::uniform_int_distribution<int32_t> draw(low, high);
+  Block b(kSamplesPerBlock);
+  for (int16_t& s : b) s = int16_t(draw(random));
+  return b;
+}
+
+TEST_F(ProcessorTest, MultiplierFollowsTheScalarStepsOverManyRanges) {
+  Make(AddMultiplier);
+  std::mt19937 random(2024);
+  std::uniform_int_distribution<int32_t> bound(-32768, 32767);
+  for (int32_t trial = 0; trial < 200; trial++) {
+    const int32_t a0 = bound(random), a1 = bound(random), b0 = bound(random), b1 = bound(random);
+    const Block a = Uniform(random, std::min(a0, a1), std::max(a0, a1));
+    // Every fourth trial shares the first input's range.
+    const Block b = trial % 4 ? Uniform(random, std::min(b0, b1), std::max(b0, b1)) : a;
+    const auto [minA, maxA] = ScanExtremes(a);
+    const auto [minB, maxB] = ScanExtremes(b);
+    if (minA == maxA || minB == maxB) continue;
+    const Block out = Run(a, b);
+    for (int32_t i = 0; i < kSamplesPerBlock; i++)
+      ASSERT_EQ(out[i], Product(a[i], b[i], minA, maxA, minB, maxB)) << "trial " << trial << " sample " << i;
   }
 }
 
