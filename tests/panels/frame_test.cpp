@@ -3,9 +3,13 @@
 #include "fixture.h"
 #include "panels/automation.h"
 #include "panels/panels.h"
+#include "platform/automation.h"
+#include "platform/frontend.h"
 #include "platform/paint.h"
+#include "platform/resources.h"
 #include "platform/window.h"
 #include "resources/ids.h"
+#include "resources/resources.h"
 
 struct Kind {
   int index;
@@ -13,15 +17,16 @@ struct Kind {
   Color text;
   bool setsBackground;
   Color background;
+  const char* help;  // the caption of its help dialog
 };
 const Kind kKinds[] = {
-    {kSpeaker, "ZV - Speaker", Rgb(255, 255, 0), true, kBlack},
-    {kOsc600, "ZV - Oscillator", kBlack, true, kWhite},
-    {kAdder, "ZV - Adder", Rgb(255, 255, 0), true, kBlack},
-    {kMultiplier, "ZV - Multiplier", Rgb(255, 255, 0), true, kBlack},
-    {kNoise, "ZV - Noise", Rgb(255, 255, 0), false, 0},
-    {kMicrophone, "ZV - Microphone", Rgb(255, 255, 0), false, 0},
-    {kVolume4, "ZV - Volume Control", Rgb(255, 255, 0), false, 0},
+    {kSpeaker, "ZV - Speaker", Rgb(255, 255, 0), true, kBlack, "About the Speaker Module"},
+    {kOsc600, "ZV - Oscillator", kBlack, true, kWhite, "About the Oscillator Module"},
+    {kAdder, "ZV - Adder", Rgb(255, 255, 0), true, kBlack, "About the Adder Module"},
+    {kMultiplier, "ZV - Multiplier", Rgb(255, 255, 0), true, kBlack, "About the Multiplier Module"},
+    {kNoise, "ZV - Noise", Rgb(255, 255, 0), false, 0, "About the Noise Module"},
+    {kMicrophone, "ZV - Microphone", Rgb(255, 255, 0), false, 0, "About the Microphone Module"},
+    {kVolume4, "ZV - Volume Control", Rgb(255, 255, 0), false, 0, "About the Volume Module"},
 };
 
 class FrameTest : public PanelTest, public ::testing::WithParamInterface<Kind> {};
@@ -98,6 +103,44 @@ TEST_P(FrameTest, OpensShowingStopWhilePlaying) {
   g_playing = true;
   Open(GetParam().index);
   EXPECT_EQ(Text(Child(IDC_PLAY)), "Stop");
+}
+
+// The idle hook of the modal loop: Escape first, which must not close the
+// dialog, then the top bar's Done button; a third turn means it never closed.
+static int g_helpTurn = 0;
+static nlohmann::json g_helpOpen, g_helpAfterEscape;
+static void DriveHelpDialog() {
+  switch (g_helpTurn++) {
+    case 0:
+      g_helpOpen = CollectState()["modal"];
+      InjectKey(VK_ESCAPE, 0, 27);
+      break;
+    case 1:
+      g_helpAfterEscape = CollectState()["modal"];
+      InjectPointer(WM_LBUTTONDOWN, 225, 13);
+      InjectPointer(WM_LBUTTONUP, 225, 13);
+      break;
+    default:
+      ADD_FAILURE() << "the help dialog is still open";
+      PostQuitMessage(0);
+  }
+}
+
+TEST_P(FrameTest, HelpShowsTheKindsDialogUntilDone) {
+  SetProgramResources(ProgramResources());
+  Open(GetParam().index);
+  Calls();
+  g_helpTurn = 0;
+  SetIdleHook(DriveHelpDialog);
+  SendCommand(IDC_HELP);
+  SetIdleHook(nullptr);
+  SetProgramResources(nullptr);
+  EXPECT_EQ(g_helpOpen["kind"], "dialog");
+  EXPECT_EQ(g_helpOpen["caption"], GetParam().help);
+  EXPECT_EQ(g_helpAfterEscape, g_helpOpen) << "Escape closed it";
+  EXPECT_EQ(g_helpTurn, 2);
+  EXPECT_TRUE(CollectState()["modal"].is_null());
+  EXPECT_EQ(Calls(), "");
 }
 
 TEST_P(FrameTest, UnknownCommandIsAnsweredZero) {
