@@ -5,6 +5,7 @@
 #include "platform/automation.h"
 #include "platform/controls.h"
 #include "platform/frontend.h"
+#include "platform/paint.h"
 #include "platform/window.h"
 #include "resources/ids.h"
 
@@ -208,4 +209,22 @@ TEST_F(OscillatorTest, RangeRadiosAreNotCommands) {
   SendCommand(IDC_RANGE_X100);
   EXPECT_EQ(Frequency(), 600);
   EXPECT_EQ(Calls(), "");
+}
+
+// The colour answer gives every control the small font except the two number
+// boxes, which keep their own.
+TEST_F(OscillatorTest, NumberBoxesKeepTheirOwnFont) {
+  OpenAt(600);
+  Surface* screen = GetSurface(nullptr);
+  Surface* surface = CreateCompatibleSurface(screen);
+  ReleaseSurface(nullptr, screen);
+  for (int id : {IDC_FREQ_EDIT, IDC_PHASE_EDIT, IDC_RANGE_X1, IDC_SINE}) {
+    SelectFont(surface, GetSystemFont());
+    Brush* brush = reinterpret_cast<Brush*>(SendMessage(
+        g_panel, WM_CTLCOLOREDIT, reinterpret_cast<WParam>(surface), WindowParam(Child(id))));
+    EXPECT_EQ(GetBrushColor(brush), kWhite) << id;
+    bool box = id == IDC_FREQ_EDIT || id == IDC_PHASE_EDIT;
+    EXPECT_EQ(SelectFont(surface, GetSystemFont()), box ? GetSystemFont() : g_smallFont) << id;
+  }
+  DeleteSurface(surface);
 }
