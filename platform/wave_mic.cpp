@@ -55,7 +55,10 @@ static bool ReadOpened(SNDFILE* file, const SF_INFO& info, std::vector<int16_t>*
     return false;
   }
   Resample(MixToMono(frames, info.channels), info.samplerate, samples);
-  return true;
+  // Too short to give one sample at our rate: an empty source would make the
+  // input fall back to the capture device instead of the file.
+  if (samples->empty()) *error = "it holds no samples";
+  return !samples->empty();
 }
 
 bool ReadMicFile(const std::string& path, std::vector<int16_t>* samples, std::string* error) {

@@ -31,7 +31,9 @@ TEST(MicFile, AveragesChannelsAndResamplesOtherRates) {
 TEST(MicFile, RefusesMissingAndEmptyFilesNamingThem) {
   std::string empty = WriteWav("empty.wav", 22050, 1, {});
   std::string missing = WaveTempPath("missing.wav");
-  for (const std::string& path : {empty, missing}) {
+  // One frame at 44100 Hz is less than one sample at 22050 Hz.
+  std::string tiny = WriteWav("tiny.wav", 44100, 1, {1000});
+  for (const std::string& path : {empty, missing, tiny}) {
     std::vector<int16_t> samples;
     std::string error;
     EXPECT_FALSE(ReadMicFile(path, &samples, &error));
@@ -44,6 +46,7 @@ TEST(MicFile, RefusesMissingAndEmptyFilesNamingThem) {
                                 WaveOptions{"", "/nonexistent-dir/rec.wav", "", ""}, &error));
   EXPECT_NE(error.find("/nonexistent-dir/rec.wav"), std::string::npos);
   std::filesystem::remove(empty);
+  std::filesystem::remove(tiny);
 }
 
 }  // namespace
