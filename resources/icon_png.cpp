@@ -23,33 +23,38 @@ const ImageResource* LargeIcon() {
   return nullptr;
 }
 
-// One RGBA row of the icon scaled by scale.
-std::vector<png_byte> ScaledRow(const ImageResource* icon, int y, int scale) {
-  std::vector<png_byte> row;
+// One RGBA row of the icon scaled by scale, into row (width * scale * 4 bytes).
+void ScaleRow(const ImageResource* icon, int y, int scale, png_byte* row) {
   for (int x = 0; x < icon->width * scale; ++x) {
     uint32_t argb = icon->pixels[(y / scale) * icon->width + x / scale];
-    for (int shift : {16, 8, 0, 24}) row.push_back(png_byte(argb >> shift));
+    for (int shift : {16, 8, 0, 24}) *row++ = png_byte(argb >> shift);
   }
-  return row;
+}
+
+// libpng reports a failure by jumping back to the setjmp here, so this frame
+// holds nothing with a destructor and setjmp stands alone in its condition.
+bool WriteImage(png_structp png, png_infop info, FILE* file, const ImageResource* icon, int scale,
+                png_byte* row) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_init_io(png, file);
+  png_set_IHDR(png, info, icon->width * scale, icon->height * scale, 8, PNG_COLOR_TYPE_RGBA,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < icon->height * scale; ++y) {
+    ScaleRow(icon, y, scale, row);
+    png_write_row(png, row);
+  }
+  png_write_end(png, nullptr);
+  return true;
 }
 
 bool WritePng(const char* path, const ImageResource* icon, int scale) {
   FILE* file = std::fopen(path, "wb");
   if (!file) return false;
+  std::vector<png_byte> row(size_t(icon->width) * size_t(scale) * 4);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
-  bool ok = info && !setjmp(png_jmpbuf(png));
-  if (ok) {
-    png_init_io(png, file);
-    png_set_IHDR(png, info, icon->width * scale, icon->height * scale, 8, PNG_COLOR_TYPE_RGBA,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < icon->height * scale; ++y) {
-      std::vector<png_byte> row = ScaledRow(icon, y, scale);
-      png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-  }
+  bool ok = info && WriteImage(png, info, file, icon, scale, row.data());
   png_destroy_write_struct(&png, &info);
   return std::fclose(file) == 0 && ok;
 }
