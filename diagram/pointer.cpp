@@ -1,5 +1,6 @@
 // The stylus handlers: select and move modules, wire an output to an input by
 // dragging, and pick a link for the Delete command.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -112,11 +113,22 @@ void DropLink() {
   }
 }
 
-// The centre is kept where the whole icon square stays inside the frame, so a
-// moved module can always be reached again.
+// The lowest diagram row a module may reach: inside the frame, and above the
+// menu bar, which lies over the bottom of the diagram area.
+int32_t ReachableBottom() {
+  int32_t bottom = g_diagramHeight - kFrameGap;
+  if (IsWindow(g_menuBar) && IsWindowVisible(g_menuBar)) {
+    Point barTop = ScreenToClient(g_mainWindow, Point{0, GetWindowRect(g_menuBar).top});
+    bottom = std::min(bottom, barTop.y - g_diagramTop);
+  }
+  return bottom;
+}
+
+// The centre is kept where the whole icon square stays inside the frame and
+// in sight, so a moved module can always be reached again.
 void MoveSelected() {
   int32_t x = Clamp(g_pointerX, kIconHalf, g_diagramWidth - kIconHalf);
-  int32_t y = Clamp(g_pointerY, kIconHalf, g_diagramHeight - kFrameGap - kIconHalf);
+  int32_t y = Clamp(g_pointerY, kIconHalf, ReachableBottom() - kIconHalf);
   int32_t* r = g_modules[g_selected].rect;
   r[kLeft] = x - kIconHalf;
   r[kTop] = y - kIconHalf;

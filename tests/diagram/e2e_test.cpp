@@ -105,3 +105,17 @@ TEST(DiagramEndToEnd, MoveThresholdLinkPickingAndDeleteOfThePickedLink) {
 }
 
 }  // namespace
+
+// The menu bar covers the diagram's bottom rows: a module dragged down stops
+// above it and can be tapped again.
+TEST(DiagramEndToEnd, AModuleDraggedDownStaysAboveTheMenuBar) {
+  std::vector<json> s = RunScript("drag 40 173 40 319\n"  // Oscillator 1 to the very bottom
+                                  "tap 220 213\n"         // select the Speaker
+                                  "state -\n"
+                                  "tap 40 286\n"          // the moved Oscillator's centre
+                                  "state -\n");
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(Module(s[0], 1)["rect"], json({32, 165, 48, 181}));
+  EXPECT_EQ(s[0]["patch"]["selected"], 0);
+  EXPECT_EQ(s[1]["patch"]["selected"], 1);
+}
