@@ -37,9 +37,8 @@ uint32_t ResetInput();
 int CloseAudio();
 
 // Capture flow.
-// MM_WIM_DATA. A failed re-queue is reported here ("Unable to return audio
-// buffer", then WM_CLOSE to g_mainWindow); the result is then 1 and the
-// caller shows nothing more. Otherwise 0.
+// MM_WIM_DATA; always 0. A failed re-queue is reported here ("Unable to
+// return audio buffer", then WM_CLOSE to g_mainWindow).
 int OnWaveInData(WaveHeader* header);
 uint32_t RequeueCaptureBuffer();
 void OnCaptureTimer();

@@ -51,8 +51,7 @@ static bool IsReturnedBuffer(const WaveHeader* header, int32_t slot) {
 }
 
 // Reports a failed re-queue itself ("Unable to return audio buffer", then
-// WM_CLOSE to the main window) and returns 1 after doing so, so the caller
-// shows nothing more.
+// WM_CLOSE to the main window).
 int OnWaveInData(WaveHeader* header) {
   if (!header) return 0;
   int32_t slot = RingSlotOf(header);
@@ -64,7 +63,7 @@ int OnWaveInData(WaveHeader* header) {
   if (result == MMSYSERR_NOERROR) return 0;
   ShowErrorBox(u"Unable to return audio buffer");
   SendMessage(g_mainWindow, WM_CLOSE, 0, 0);
-  return 1;
+  return 0;
 }
 
 // The device returns buffers in the order they were queued, which is not the

@@ -103,7 +103,7 @@ void DismissBox() {
 }
 
 TEST_F(Capture, FailedRequeueShowsTheBoxAndClosesTheMainWindow) {
-  Start("add-fails=5");  // the five adds of StartCapture pass, the first re-queue fails
+  Start("add-fails=5,add-fails=6");  // the five adds of StartCapture pass, re-queues fail
   g_boxes.clear();
   SetIdleHook(DismissBox);
   ASSERT_EQ(StartCapture(), 0);
@@ -112,6 +112,9 @@ TEST_F(Capture, FailedRequeueShowsTheBoxAndClosesTheMainWindow) {
   EXPECT_FALSE(IsWindow(g_mainWindow));
   EXPECT_EQ(micBlock_, Slice(mic_, 0));  // copied before the re-queue
   EXPECT_EQ(g_inIndex, 1);               // advanced although the queueing failed
+  ResetInput();  // returns buffers 1 to 4; the next re-queue fails too
+  EXPECT_EQ(OnWaveInData(g_inHeaders[1]), 0);
+  EXPECT_EQ(g_boxes.size(), 2u);
   SetIdleHook(nullptr);
 }
 
