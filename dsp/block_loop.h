@@ -3,7 +3,9 @@
 // are plain IEEE float and integer operations, and nothing is contracted.
 #pragma once
 
-#if defined(__GNUC__) && defined(__x86_64__)
+// ThreadSanitizer builds keep the baseline only: the clones' resolver runs
+// before the sanitizer's runtime has started.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define BLOCK_LOOP __attribute__((target_clones("avx2", "default")))
 #else
 #define BLOCK_LOOP
