@@ -8,44 +8,18 @@
 #include <vector>
 
 #include "resources/ids.h"
-#include "testrun.h"
+#include "tests/e2e/e2e.h"
 
 using nlohmann::json;
 
 namespace {
 
-constexpr int kClientTop = 26;                    // the main window's client origin on screen
-constexpr int kDiagramTop = kClientTop + 87;      // the diagram's origin on screen
 constexpr uint32_t kGreen = 0x00FF00, kBlack = 0, kWhite = 0xFFFFFF;
 
 std::string Tap(int x, int y) { return "tap " + std::to_string(x) + " " + std::to_string(y) + "\n"; }
 // A point of the panel strip, in panel coordinates.
 std::string TapPanel(int x, int y) { return Tap(x, kClientTop + y); }
-std::string TapPlay() { return TapPanel(218, 10); }
-
-const json& StartState() {
-  static const json state = [] {
-    RunResult run = RunZelvatro("state -\n");
-    return run.states.empty() ? json::object() : run.states[0];
-  }();
-  return state;
-}
-
-std::string TapModule(int index) {
-  const json& r = StartState()["patch"]["modules"][size_t(index)]["rect"];
-  return Tap((r[0].get<int>() + r[2].get<int>()) / 2, kDiagramTop + (r[1].get<int>() + r[3].get<int>()) / 2);
-}
-
-std::string TapToolbar(int command) {
-  for (const json& b : StartState()["menubar"]) {
-    if (b["command"] == command) {
-      return Tap((b["rect"][0].get<int>() + b["rect"][2].get<int>()) / 2,
-                 (b["rect"][1].get<int>() + b["rect"][3].get<int>()) / 2);
-    }
-  }
-  ADD_FAILURE() << "no toolbar button " << command;
-  return "";
-}
+std::string TapModule(int index) { return ::TapModule(PlainStartState(), index); }
 
 // Taps the right end of the box at panel point (x, y), so the caret is after
 // its text, erases characters and types text, one key at a time.
