@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-jobs="$(nproc 2>/dev/null || echo 2)"
+jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 scripts/build.sh release -DZELVATRO_SANITIZE=OFF -DZELVATRO_TESTS=ON -DZELVATRO_BENCH=ON
 (cd build/release && ctest --output-on-failure --timeout 600 -j "$jobs")
