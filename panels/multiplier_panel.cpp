@@ -14,12 +14,15 @@ static LResult OnMultiplierCreate(Window window) {
   return 0;
 }
 
-// Widens g_panelWidth by one pixel on every paint; panels opened later keep it.
+// Makes g_panelWidth one pixel wider than the screen; panels opened later keep
+// it. It comes from the fixed screen width, not from this panel's own width,
+// which already carries the extra pixel after the first time: repeated
+// Multiplier panels would otherwise push Play and Help off the screen.
 static LResult OnMultiplierPaint(Window window) {
   PaintInfo paint;
   Surface* surface = BeginPaint(window, &paint);
   Rect client = GetClientRect(window);
-  g_panelWidth = (client.right - client.left) + 1;
+  g_panelWidth = g_diagramWidth + 1;
   DrawTwoInputTraces(window, surface, client, g_panelWidth);
   DrawPanelOutline(surface, client);
   EndPaint(window, &paint);

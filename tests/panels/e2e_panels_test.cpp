@@ -214,6 +214,30 @@ TEST(PanelsEndToEnd, PlayStopAndDots) {
   EXPECT_EQ(run.states[3]["panel"]["class"], "VolumeClass");
 }
 
+// Every Multiplier panel makes later panels one pixel wider than the screen,
+// once: however often it is opened, Play and Help stay on the screen and the
+// Speaker panel's Play still starts the sound.
+TEST(PanelsEndToEnd, RepeatedMultiplierPanelsKeepPlayOnScreen) {
+  for (int selections : {12, 100}) {
+    SCOPED_TRACE(selections);
+    std::string script;
+    for (int i = 0; i < selections; i++) script += TapModule(3);
+    script += TapModule(0) + TapPlay() + "wait 200\nstate -\n";
+    RunResult run = RunZelvatro(script);
+    ASSERT_EQ(run.states.size(), 1u) << run.err;
+    const json& state = run.states[0];
+    EXPECT_EQ(state["panel"]["class"], "SpeakerClass");
+    EXPECT_EQ(WindowOfClass(state, "SpeakerClass")["rect"], json({0, 26, 241, 112}));
+    for (int id : {IDC_PLAY, IDC_HELP}) {
+      json rect = Control(state, id)["rect"];
+      EXPECT_EQ(rect[0], 199) << id;
+      EXPECT_LE(rect[2], 240) << id;
+    }
+    EXPECT_EQ(state["panel"]["play"], "Stop");
+    EXPECT_EQ(state["audio"]["outputPaused"], false);
+  }
+}
+
 // The zoom radios change the trace only: the Speaker's record, not the sound
 // or the Play button.
 TEST(PanelsEndToEnd, ZoomChangesOnlyTheDisplay) {

@@ -51,6 +51,9 @@ TEST_F(TracePanelTest, MultiplierPaintWidensThePanelWidthForLaterPanels) {
   EXPECT_EQ(ControlRect(Child(IDC_PLAY)).left, 199);
   // The right side of the outline is off the screen now.
   EXPECT_NE(Pixel(239, 60), kGreen);
+  // Painting it again, or opening it again, widens nothing more.
+  for (int i = 0; i < 12; i++) Open(kMultiplier);
+  EXPECT_EQ(g_panelWidth, 241);
 }
 
 TEST_F(TracePanelTest, NoiseAndMicrophoneTraceFillsThePanel) {
