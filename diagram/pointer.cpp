@@ -138,10 +138,12 @@ void MoveSelected() {
 
 }  // namespace
 
+// The pointer is where the press is, too: the repaint that ends a press draws
+// a connect drag's band to it, and no move has come yet.
 void DiagramPointerDown(Window, LParam lParam) {
   g_linkSelected = false;
-  g_pressX = DiagramX(lParam);
-  g_pressY = DiagramY(lParam);
+  g_pressX = g_pointerX = DiagramX(lParam);
+  g_pressY = g_pointerY = DiagramY(lParam);
   for (int32_t i = 0; i < g_moduleCount; ++i) {
     if (InHitArea(i, g_pressX, g_pressY)) {
       PressModule(i);

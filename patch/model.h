@@ -93,8 +93,8 @@ extern Surface* g_markerDC;
 
 // Diagram interaction state (set by the pointer handlers, drawn by the paint,
 // used by Delete).
-extern int32_t g_pressX, g_pressY;
-extern int32_t g_pointerX, g_pointerY;
+extern int32_t g_pressX, g_pressY;  // the last press
+extern int32_t g_pointerX, g_pointerY;  // the last press, move or release
 extern bool g_moveDrag;
 extern bool g_connecting;
 extern bool g_dragFromInput;

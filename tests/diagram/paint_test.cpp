@@ -209,3 +209,19 @@ TEST_F(PaintTest, DropTargetUnderThePointerIsFilledGreen) {
 }
 
 }  // namespace
+
+// The first paint of a connect drag, at the press, before any move: the band
+// starts at the pointer, not at the point where the previous tap ended.
+TEST_F(PaintTest, ConnectDragPaintsItsBandAtThePressPoint) {
+  Place(IDI_SPEAKER, 1, 0, 220, 180);
+  Place(IDI_OSCILLATOR, 0, 1, 40, 100);
+  int32_t target = Place(IDI_VOLUME, 1, 1, 150, 60);
+  Press(150, 60);  // a tap on the Volume Control ends over its square
+  Release(150, 60);
+  Press(50, 100);  // beside the Oscillator's free output
+  ASSERT_TRUE(g_connecting);
+  ASSERT_NE(g_selected, target);
+  EXPECT_TRUE(MarkerAt(50, 100));
+  for (Point p : PixelsOf(IDI_VOLUME).clear)
+    EXPECT_EQ(At(142 + p.x, 52 + p.y), kBlack) << p.x << ", " << p.y;
+}
