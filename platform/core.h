@@ -89,6 +89,9 @@ void ResetQueue();
 void ResetClock(bool virtualClock);
 Window ForegroundRec();
 void EndDragCapture();  // the release of a drag ends its capture, without messages
+// The moves and the release of the current drag reach no window: its press
+// was used up (by a menu that it closed).
+void DropRestOfDrag();
 
 // Painting internals.
 void InitWindowSurface(Surface* surface, WindowRec* rec);

@@ -1,6 +1,6 @@
 // Drop-down menus of the menu bar: they open above the bar button, run their
-// own loop, and close on a choice, on Escape or on a press elsewhere (which
-// then goes on to where it was aimed, except on the button that opened it).
+// own loop, and close on a choice, on Escape or on a tap elsewhere, which
+// does nothing else.
 #include <algorithm>
 #include "platform/core.h"
 #include "platform/ctl_internal.h"
@@ -18,8 +18,6 @@ constexpr int kFrame = 1;
 struct MenuData {
   ModalRecord modal{ModalKind::Menu};
   const MenuPopupResource* popup;
-  Window bar;
-  Rect button;  // screen coordinates of the bar button that opened it
   std::vector<Rect> items;  // client coordinates, one per item
   int hot = -1;
   uint16_t chosen = 0;
@@ -92,19 +90,17 @@ void OnPointer(Window menu, uint32_t message, LParam point) {
   }
 }
 
-// A press outside the menu closes it; one on the opening button is used up,
-// so that tapping it again only closes the menu.
+// A tap outside the menu only closes it, as menus do: the press and the rest
+// of its drag are used up, so the window below neither selects nor moves.
 bool FilterMenu(ModalRecord* record, const Message& m) {
-  MenuData* d = DataOf(record->window);
-  if (!d) return false;
   if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) {
     record->done = true;
     return true;
   }
   if (m.message != WM_LBUTTONDOWN || m.window == record->window) return false;
   record->done = true;
-  Point p = ClientToScreen(m.window, {PointX(m.lParam), PointY(m.lParam)});
-  return m.window == d->bar && Inside(d->button, p.x, p.y);
+  DropRestOfDrag();
+  return true;
 }
 
 }  // namespace
@@ -134,8 +130,6 @@ uint16_t TrackMenu(Window bar, const MenuPopupResource* popup, const Rect& butto
   if (!popup || popup->itemCount <= 0 || !popup->items) return 0;
   MenuData d;
   d.popup = popup;
-  d.bar = bar;
-  d.button = button;
   d.modal.filter = FilterMenu;
   d.modal.focusBefore = GetFocus();
   Size size = LayOut(&d);

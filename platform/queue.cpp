@@ -30,12 +30,26 @@ struct Timer {
 std::vector<Timer> g_timers;
 uint64_t g_timerOrder = 0;
 
+// GUI thread only, like everything that reads the queue.
+bool g_dropDragRest = false;
+
+// The moves and the release of a drag whose press was used up are dropped,
+// also those queued before the press was seen; the next press ends that.
+bool DropsPointer(const Message& m) {
+  if (m.message == WM_LBUTTONDOWN) g_dropDragRest = false;
+  if (!g_dropDragRest || (m.message != WM_MOUSEMOVE && m.message != WM_LBUTTONUP)) return false;
+  if (m.message == WM_LBUTTONUP) g_dropDragRest = false;
+  return true;
+}
+
 bool PopPosted(Message* message) {
   std::lock_guard<std::mutex> lock(g_queueLock);
-  if (g_queue.empty()) return false;
-  *message = g_queue.front();
-  g_queue.pop_front();
-  return true;
+  while (!g_queue.empty()) {
+    *message = g_queue.front();
+    g_queue.pop_front();
+    if (!DropsPointer(*message)) return true;
+  }
+  return false;
 }
 
 bool QuitPending(Message* message) {
@@ -123,8 +137,11 @@ void ResetQueue() {
     g_wakeHook = nullptr;
   }
   g_idleHook = nullptr;
+  g_dropDragRest = false;
   g_timers.clear();
 }
+
+void DropRestOfDrag() { g_dropDragRest = true; }
 
 void ForgetWindowTimers(Window window) {
   g_timers.erase(std::remove_if(g_timers.begin(), g_timers.end(),

@@ -79,6 +79,28 @@ TEST(Closing, CtrlQAndExitEndTheProgram) {
   }
 }
 
+// A tap on a module while the menu is open closes the menu and nothing more:
+// the selection stays and the module stays where it was.
+TEST(ControlMenu, TapOnTheDiagramOnlyClosesIt) {
+  json control;
+  for (const auto& b : PlainStartState()["menubar"])
+    if (b["command"] == IDM_CONTROL) control = b;
+  const json& start = PlainStartState();
+  std::string module = TapModule(start, 1);
+  std::string drag = "drag" + module.substr(3, module.size() - 4) + " 60 60 4\n";
+  RunResult run = RunZelvatro(TapRect(control["rect"]) + module + "state -\n" +
+                              TapRect(control["rect"]) + drag + "state -\n" + module + "state -\n");
+  ASSERT_EQ(run.states.size(), 3u) << run.err;
+  for (int i : {0, 1}) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(run.states[i]["menu"].is_null());
+    EXPECT_EQ(run.states[i]["patch"]["selected"], 0);
+    EXPECT_EQ(run.states[i]["caption"], "ZV - Speaker");
+    EXPECT_EQ(run.states[i]["patch"]["modules"][1]["rect"], start["patch"]["modules"][1]["rect"]);
+  }
+  EXPECT_EQ(run.states[2]["patch"]["selected"], 1) << "the next tap selects as usual";
+}
+
 TEST(AboutBox, OpensFromKeyAndMenuAndClosesOnlyWithDone) {
   for (const std::string& open : {std::string("key ctrl+a\n"), ChooseFromMenu("About")}) {
     RunResult run = RunZelvatro(open + "state -\nkey escape\nstate -\n" + TapDone() + "state -\n");

@@ -132,23 +132,31 @@ TEST_F(ShellTest, MenuOpensAboveTheBarAndChoosingAnItemSendsItsCommand) {
   EXPECT_TRUE(CollectState()["menu"].is_null());
 }
 
-TEST_F(ShellTest, TapElsewhereClosesTheMenuAndGoesOn) {
+// A tap outside the open menu only closes it: neither its press nor its
+// release reaches the window under it, also when both are queued at once.
+TEST_F(ShellTest, TapElsewhereOnlyClosesTheMenu) {
   Window button = Make(kButtonClass, u"Play", BS_PUSHBUTTON, {100, 100, 140, 117}, 1004);
-  nlohmann::json control = Bar()[0];
-  g_openMenu = nullptr;
-  g_taps = {nlohmann::json({120, 26 + 108})};
-  SetIdleHook(TapFromIdle);
-  TapScreen(Centre(control["rect"]));
-  EXPECT_EQ(g_openMenu.size(), 3u);
-  EXPECT_EQ(Commands(), (std::vector<std::pair<int, int>>{{1004, BN_CLICKED}})) << "the tap was lost";
   ASSERT_NE(button, nullptr);
-  // The opening button itself only closes it.
-  g_openMenu = nullptr;
-  g_taps = {Centre(control["rect"])};
-  TapScreen(Centre(control["rect"]));
-  EXPECT_EQ(g_openMenu.size(), 3u);
-  EXPECT_TRUE(CollectState()["menu"].is_null());
-  EXPECT_TRUE(g_taps.empty());
+  nlohmann::json control = Bar()[0];
+  for (const nlohmann::json& at : {nlohmann::json({120, 26 + 108}), nlohmann::json({20, 26 + 50}),
+                                   Centre(control["rect"])}) {
+    SCOPED_TRACE(at.dump());
+    g_log.clear();
+    g_openMenu = nullptr;
+    g_taps = {at};
+    SetIdleHook(TapFromIdle);
+    TapScreen(Centre(control["rect"]));
+    SetIdleHook(nullptr);
+    EXPECT_EQ(g_openMenu.size(), 3u);
+    EXPECT_TRUE(g_taps.empty());
+    EXPECT_TRUE(CollectState()["menu"].is_null());
+    EXPECT_TRUE(Commands().empty()) << "the tap went on to the button";
+    EXPECT_TRUE(Got(parent_, WM_LBUTTONDOWN).empty());
+    EXPECT_TRUE(Got(parent_, WM_LBUTTONUP).empty());
+  }
+  // The next tap is delivered as usual.
+  TapScreen({120, 26 + 108});
+  EXPECT_EQ(Commands(), (std::vector<std::pair<int, int>>{{1004, BN_CLICKED}}));
 }
 
 TEST_F(ShellTest, AcceleratorsTranslateExactlyTheirKeysForTheTarget) {
