@@ -77,6 +77,10 @@ WindowRec* FindRec(Window window);
 const std::vector<WindowRec*>& AllWindows();  // creation order
 const std::vector<WindowRec*>& ZOrder();      // top-level windows, back to front
 WindowRec* TopLevelOf(WindowRec* rec);
+// Z-order of children: a child is drawn and hit only where no sibling above
+// it lies. Siblings a and b: a above b?
+bool LiesAbove(const WindowRec* a, const WindowRec* b);
+std::vector<WindowRec*> ChildrenTopFirst(const WindowRec* parent);
 // Screen position of the client origin.
 Point ClientOrigin(const WindowRec* rec);
 bool RecVisible(const WindowRec* rec);  // itself and every ancestor

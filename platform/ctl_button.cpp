@@ -84,8 +84,13 @@ void PaintRadio(Window window, Surface* s, const ButtonData& d) {
   DrawLabel(s, window, {kRadioDiameter + kLabelGap, r.top, r.right, r.bottom}, DT_LEFT);
 }
 
+// Push buttons lie above the controls beside them, so a neighbour that
+// overlaps one can neither paint over it nor take its taps.
 LResult OnCreate(Window window, const CreateInfo* info) {
-  g_buttons.Create(window)->kind = info->style & kKindMask;
+  uint32_t kind = info->style & kKindMask;
+  g_buttons.Create(window)->kind = kind;
+  if (kind != BS_AUTORADIOBUTTON)
+    if (WindowRec* rec = FindRec(window); rec && rec->child) rec->exStyle |= WS_EX_TOPMOST;
   return 0;
 }
 

@@ -136,7 +136,23 @@ Surface* NewWindowSurface(WindowRec* rec) {
 
 // --- window surfaces ---------------------------------------------------------
 
-// Clip: the window's client area and each ancestor's, less its visible children.
+namespace {
+
+// A child's rectangle in the bitmap, given its parent's client origin there.
+Rect ChildArea(const WindowRec* kid, Point parentOrigin) {
+  return {kid->rect.left + parentOrigin.x, kid->rect.top + parentOrigin.y,
+          kid->rect.right + parentOrigin.x, kid->rect.bottom + parentOrigin.y};
+}
+
+void Exclude(Surface* s, const Rect& r) {
+  if (s->exclusionCount < kMaxClipExclusions && !Empty(Intersect(r, s->clip)))
+    s->exclusions[s->exclusionCount++] = r;
+}
+
+}  // namespace
+
+// Clip: the window's client area and each ancestor's, less its visible
+// children and the visible siblings that lie above it or above an ancestor.
 void InitWindowSurface(Surface* s, WindowRec* rec) {
   WindowRec* top = TopLevelOf(rec);
   s->bitmap = &top->backing;
@@ -151,13 +167,19 @@ void InitWindowSurface(Surface* s, WindowRec* rec) {
     r.bottom = r.top + (w->rect.bottom - w->rect.top);
     s->clip = Intersect(s->clip, r);
   }
-  if (!RecVisible(rec)) s->clip = {0, 0, 0, 0};
   s->exclusionCount = 0;
+  if (!RecVisible(rec)) {
+    s->clip = {0, 0, 0, 0};
+    return;
+  }
   for (WindowRec* kid : rec->children)
-    if (kid->child && kid->visible && s->exclusionCount < kMaxClipExclusions)
-      s->exclusions[s->exclusionCount++] = {kid->rect.left + s->originX, kid->rect.top + s->originY,
-                                            kid->rect.right + s->originX,
-                                            kid->rect.bottom + s->originY};
+    if (kid->child && kid->visible) Exclude(s, ChildArea(kid, {s->originX, s->originY}));
+  for (WindowRec* w = rec; w && w != top; w = w->parent) {
+    Point po = ClientOrigin(w->parent);
+    for (WindowRec* sibling : w->parent->children)
+      if (sibling != w && sibling->child && sibling->visible && LiesAbove(sibling, w))
+        Exclude(s, ChildArea(sibling, {po.x - topOrigin.x, po.y - topOrigin.y}));
+  }
 }
 
 void FillSpanRect(Surface* s, Rect r, Color color) {

@@ -37,10 +37,10 @@ bool Contains(const WindowRec* rec, int x, int y) {
          y < o.y + rec->rect.bottom - rec->rect.top;
 }
 
-// The deepest visible window under a screen point; later siblings lie on top.
+// The deepest visible window under a screen point: the topmost sibling wins.
 WindowRec* HitChild(WindowRec* rec, int x, int y) {
-  for (auto it = rec->children.rbegin(); it != rec->children.rend(); ++it)
-    if ((*it)->child && (*it)->visible && Contains(*it, x, y)) return HitChild(*it, x, y);
+  for (WindowRec* kid : ChildrenTopFirst(rec))
+    if (kid->visible && Contains(kid, x, y)) return HitChild(kid, x, y);
   return rec;
 }
 

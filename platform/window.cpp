@@ -48,9 +48,16 @@ void PlaceOnTop(WindowRec* rec) {
   g_zorder.insert(pos, rec);
 }
 
+// What a child covered shows again: the parent's area and the siblings below it.
 void InvalidateParentArea(WindowRec* rec) {
   if (!rec->child || !rec->parent) return;
   InvalidateRect(rec->parent->handle, &rec->rect, true);
+  for (WindowRec* s : rec->parent->children) {
+    if (s == rec || !s->child || !s->visible || !LiesAbove(rec, s)) continue;
+    Rect r{rec->rect.left - s->rect.left, rec->rect.top - s->rect.top,
+           rec->rect.right - s->rect.left, rec->rect.bottom - s->rect.top};
+    InvalidateRect(s->handle, &r, true);
+  }
 }
 
 void ResizeBacking(WindowRec* rec) {
@@ -152,6 +159,22 @@ WindowRec* FindRec(Window window) {
 }
 const std::vector<WindowRec*>& AllWindows() { return g_windows; }
 const std::vector<WindowRec*>& ZOrder() { return g_zorder; }
+
+// Among siblings, WS_EX_TOPMOST ones lie above the others, and within each
+// layer later ones above earlier ones.
+bool LiesAbove(const WindowRec* a, const WindowRec* b) {
+  if (Topmost(a) != Topmost(b)) return Topmost(a);
+  const auto& kids = a->parent->children;
+  return std::find(kids.begin(), kids.end(), a) > std::find(kids.begin(), kids.end(), b);
+}
+
+std::vector<WindowRec*> ChildrenTopFirst(const WindowRec* parent) {
+  std::vector<WindowRec*> kids;
+  for (auto it = parent->children.rbegin(); it != parent->children.rend(); ++it)
+    if ((*it)->child) kids.push_back(*it);
+  std::stable_partition(kids.begin(), kids.end(), Topmost);
+  return kids;
+}
 
 WindowRec* TopLevelOf(WindowRec* rec) {
   while (rec && rec->child) rec = rec->parent;

@@ -74,7 +74,7 @@ enum : uint32_t {
 };
 // Extended styles.
 enum : uint32_t {
-  WS_EX_TOPMOST = 0x00000008u,  // composed above every other top-level window
+  WS_EX_TOPMOST = 0x00000008u,  // above the others of its level: top-level windows, or siblings
 };
 // Class styles.
 enum : uint32_t { CS_VREDRAW = 0x0001, CS_HREDRAW = 0x0002 };

@@ -14,7 +14,7 @@ using nlohmann::json;
 
 namespace {
 
-constexpr uint32_t kGreen = 0x00FF00, kBlack = 0, kWhite = 0xFFFFFF;
+constexpr uint32_t kGreen = 0x00FF00, kBlack = 0, kWhite = 0xFFFFFF, kYellow = 0xFFFF00;
 
 std::string Tap(int x, int y) { return "tap " + std::to_string(x) + " " + std::to_string(y) + "\n"; }
 // A point of the panel strip, in panel coordinates.
@@ -101,6 +101,14 @@ TEST(PanelsEndToEnd, EveryPanelOnScreen) {
     if (s.trace.right > 0) {
       EXPECT_GT(Count(shot, kGreen, s.trace.left, kClientTop + s.trace.top, s.trace.right,
                       kClientTop + s.trace.bottom), 100);
+    }
+    // Play and Help are whole: no neighbour paints over their frames.
+    uint32_t ink = std::string(s.panelClass) == "OscillatorClass" ? kBlack : kYellow;
+    for (int top : {kClientTop + 2, kClientTop + 20}) {
+      EXPECT_EQ(Count(shot, ink, 198, top, 199, top + 17), 17) << "left edge at " << top;
+      EXPECT_EQ(Count(shot, ink, 237, top, 238, top + 17), 17) << "right edge at " << top;
+      EXPECT_EQ(Count(shot, ink, 198, top, 238, top + 1), 40) << "top edge at " << top;
+      EXPECT_EQ(Count(shot, ink, 198, top + 16, 238, top + 17), 40) << "bottom edge at " << top;
     }
   }
   // Above the Speaker's trace the panel is black; the Oscillator's is white.

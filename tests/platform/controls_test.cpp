@@ -8,6 +8,7 @@ namespace {
 
 using CommandList = std::vector<std::pair<int, int>>;
 constexpr uint32_t kRadio = BS_AUTORADIOBUTTON;
+constexpr uint32_t kInk = 0x000000, kFace = 0xFFFFFF;  // controls' colours unless the parent answers
 
 TEST_F(ControlsTest, PushButtonCommandsOnlyOnReleaseOverItAndLooksPressedMeanwhile) {
   Make(kButtonClass, u"Play", BS_PUSHBUTTON, {10, 10, 50, 27}, 1004);
@@ -22,6 +23,27 @@ TEST_F(ControlsTest, PushButtonCommandsOnlyOnReleaseOverItAndLooksPressedMeanwhi
   Tap(12, 12);
   EXPECT_EQ(Commands(), (CommandList{{1004, BN_CLICKED}}));
   EXPECT_EQ(WindowFromParam(Got(parent_, WM_COMMAND).back().lParam), GetDlgItem(parent_, 1004));
+}
+
+// Overlapping siblings: a push button lies above the controls beside it,
+// whichever came first, for painting and for taps; other siblings are
+// stacked by creation, the later one above. What a hidden sibling covered
+// is painted again by the one below it.
+TEST_F(ControlsTest, OverlappingSiblingsPaintAndTakeTapsByTheirStacking) {
+  Make(kButtonClass, u"Play", BS_PUSHBUTTON, {100, 10, 140, 27}, 1);
+  Window radio = Make(kButtonClass, u"S", kRadio, {60, 10, 110, 27}, 2);
+  Make(kButtonClass, u"T", kRadio, {60, 40, 110, 57}, 3);
+  Make(kButtonClass, u"U", kRadio, {100, 40, 150, 57}, 4);
+  for (int y : {10, 18, 26}) EXPECT_EQ(Pixel(100, y), kInk) << "Play's left edge at " << y;
+  InvalidateRect(radio, nullptr, true);
+  EXPECT_EQ(Pixel(100, 18), kInk) << "the radio's repaint reached the button";
+  Tap(105, 18);
+  Tap(105, 48);
+  EXPECT_EQ(Commands(), (CommandList{{1, BN_CLICKED}, {4, BN_CLICKED}}));
+  ShowWindow(GetDlgItem(parent_, 1), false);
+  EXPECT_EQ(Pixel(100, 18), kFace) << "the radio did not repaint what the button covered";
+  Tap(105, 18);
+  EXPECT_EQ(Commands().back(), std::make_pair(2, int(BN_CLICKED)));
 }
 
 // Three groups as a panel lays them out: the range radios start a group,
