@@ -22,10 +22,13 @@ struct Face {
   std::unordered_map<char32_t, Glyph> glyphs;
 };
 
+// A face placed in the cell that was asked for: a face shorter than the
+// requested height gets the extra rows above and below its own.
 struct Font {
   FontDesc desc;
   Face* face;
   bool stock;
+  int ascent, cellHeight;
 };
 
 namespace {
@@ -62,12 +65,18 @@ void LoadFaces() {
   g_systemFont.stock = true;
 }
 
+// A width asked for is a limit where some face keeps it, since text is laid
+// out for characters that wide; among those the nearest height wins.
 Face* NearestFace(const FontDesc& desc) {
   LoadFaces();
+  bool narrowEnough = desc.width > 0 && std::any_of(g_faces.begin(), g_faces.end(), [&](auto& f) {
+    return f->file->width <= desc.width;
+  });
   Face* best = nullptr;
   int bestScore = 0;
   bool bold = desc.weight >= FW_BOLD;
   for (auto& f : g_faces) {
+    if (narrowEnough && f->file->width > desc.width) continue;
     int score = kHeightWeight * std::abs(f->file->height - desc.height);
     if (desc.width > 0) score += std::abs(f->file->width - desc.width);
     if (f->file->bold != bold) score += kBoldMismatch;
@@ -95,10 +104,14 @@ const Glyph* Render(Face* face, char32_t c) {
   return &face->glyphs.emplace(c, std::move(g)).first->second;
 }
 
-Face* FaceOf(Surface* s) {
-  Font* f = s && s->font ? s->font : DefaultFont();
-  return f->face;
+void PlaceInCell(Font* font) {
+  Face* face = font->face;
+  int extra = std::max(0, int(font->desc.height) - face->cellHeight);
+  font->ascent = face->ascent + extra / 2;
+  font->cellHeight = face->cellHeight + extra;
 }
+
+Font* FontOf(Surface* s) { return s && s->font ? s->font : DefaultFont(); }
 
 int Advance(Face* face, char16_t c) {
   const Glyph* g = Render(face, c);
@@ -170,6 +183,7 @@ Font* DefaultFont() {
   if (!g_systemFont.face) {
     LoadFaces();
     g_systemFont.face = NearestFace(g_systemFont.desc);
+    PlaceInCell(&g_systemFont);
   }
   return &g_systemFont;
 }
@@ -179,7 +193,8 @@ Font* GetSystemFont() { return DefaultFont(); }
 FontDesc GetFontDesc(Font* font) { return font ? font->desc : DefaultFont()->desc; }
 
 Font* CreateFontIndirect(const FontDesc& desc) {
-  auto* font = new Font{desc, NearestFace(desc), false};
+  auto* font = new Font{desc, NearestFace(desc), false, 0, 0};
+  PlaceInCell(font);
   return font;
 }
 
@@ -218,31 +233,32 @@ int SetBkMode(Surface* surface, int mode) {
 void TextOut(Surface* surface, int32_t x, int32_t y, const char16_t* text, int length) {
   if (!surface || !surface->bitmap) return;
   length = Length(text, length);
-  Face* face = FaceOf(surface);
+  Font* font = FontOf(surface);
   // Text wholly above, below or right of the clip shows nothing (and cannot overflow).
   int64_t top = int64_t(y) + surface->originY;
-  if (top >= surface->clip.bottom || top + face->cellHeight <= surface->clip.top) return;
+  if (top >= surface->clip.bottom || top + font->cellHeight <= surface->clip.top) return;
   for (int i = 0; i < length && int64_t(x) + surface->originX < surface->clip.right; ++i) {
-    const Glyph* g = Render(face, text[i]);
+    const Glyph* g = Render(font->face, text[i]);
     if (!g) continue;
     if (surface->bkMode == OPAQUE)
       FillSpanRect(surface,
                    {x + surface->originX, y + surface->originY, x + g->advance + surface->originX,
-                    y + face->cellHeight + surface->originY},
+                    y + font->cellHeight + surface->originY},
                    surface->bkColor);
-    DrawGlyph(surface, *g, x, y, face->ascent);
+    DrawGlyph(surface, *g, x, y, font->ascent);
     x += g->advance;
   }
 }
 
 Size MeasureText(Surface* surface, const char16_t* text, int length) {
-  Face* face = FaceOf(surface);
-  return {LineWidth(face, text, Length(text, length)), face->cellHeight};
+  Font* font = FontOf(surface);
+  return {LineWidth(font->face, text, Length(text, length)), font->cellHeight};
 }
 
 void DrawText(Surface* surface, const char16_t* text, int length, const Rect& rect, uint32_t format) {
   if (!surface || !surface->bitmap) return;
-  Face* face = FaceOf(surface);
+  Font* font = FontOf(surface);
+  Face* face = font->face;
   std::u16string shown = StripPrefixes(text, Length(text, length), format);
   std::vector<Line> lines;
   BreakLines(face, shown, rect.right - rect.left, format, lines);
@@ -253,14 +269,14 @@ void DrawText(Surface* surface, const char16_t* text, int length, const Rect& re
                    std::min(saved.bottom, rect.bottom + surface->originY)};
   int32_t y = rect.top;
   if ((format & DT_SINGLELINE) && (format & DT_VCENTER))
-    y = rect.top + (rect.bottom - rect.top - face->cellHeight) / 2;
+    y = rect.top + (rect.bottom - rect.top - font->cellHeight) / 2;
   for (const Line& line : lines) {
     int w = LineWidth(face, shown.data() + line.start, line.end - line.start);
     int32_t x = rect.left;
     if (format & DT_CENTER) x = rect.left + (rect.right - rect.left - w) / 2;
     else if (format & DT_RIGHT) x = rect.right - w;
     TextOut(surface, x, y, shown.data() + line.start, line.end - line.start);
-    y += face->cellHeight;
+    y += font->cellHeight;
   }
   surface->clip = saved;
 }

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libfreetype-dev libpng-dev nlohmann-json3-dev libsndfile1-dev
-  xfonts-base
+  xfonts-base fonts-spleen
   xvfb xauth sox
 )
 

@@ -150,6 +150,98 @@ TEST_P(FrameTest, UnknownCommandIsAnsweredZero) {
   EXPECT_EQ(Calls(), "");
 }
 
+// Ink pixels of a text drawn alone in the small font, with nothing to clip it.
+static int InkOfText(const std::u16string& text) {
+  Surface* screen = GetSurface(nullptr);
+  Surface* surface = CreateCompatibleSurface(screen);
+  ReleaseSurface(nullptr, screen);
+  Bitmap* bitmap = CreateCompatibleBitmap(surface, 200, 20);
+  Bitmap* initial = SelectBitmap(surface, bitmap);
+  FillRect(surface, {0, 0, 200, 20}, GetStockBrush(StockBrush::White));
+  SelectFont(surface, g_smallFont);
+  SetTextColor(surface, Rgb(255, 0, 0));
+  SetBkMode(surface, TRANSPARENT);
+  TextOut(surface, 2, 2, text.c_str(), int(text.size()));
+  int n = 0;
+  for (int y = 0; y < 20; y++)
+    for (int x = 0; x < 200; x++) n += GetPixel(surface, x, y) == Rgb(255, 0, 0);
+  SelectBitmap(surface, initial);
+  DeleteBitmap(bitmap);
+  DeleteSurface(surface);
+  return n;
+}
+
+static std::u16string Widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+// Every text in the small font is whole at scale 1: its control shows as many
+// ink pixels, where no sibling lies over it, as the text has drawn alone. The
+// labels sit right of a radio's circle, inside a button's frame, and a label
+// beside Play and Help ends where they begin.
+TEST_P(FrameTest, EveryLabelIsWholeInItsControl) {
+  Open(GetParam().index);
+  const Color ink = GetParam().text;
+  int labels = 0;
+  nlohmann::json state = CollectState();
+  for (const nlohmann::json& w : state["windows"]) {
+    if (w["parent"] != uintptr_t(g_panel) || w["text"] == "") continue;
+    int id = w["control"];
+    bool button = w["class"] == "BUTTON", frame = id == IDC_PLAY || id == IDC_HELP;
+    if (!button && id != 0) continue;  // the number boxes keep their own font
+    Point a = ScreenToClient(main_, {w["rect"][0], w["rect"][1]});
+    Point b = ScreenToClient(main_, {w["rect"][2], w["rect"][3]});
+    Rect area{a.x, a.y, b.x, b.y};
+    if (frame) area = {a.x + 2, a.y + 2, b.x - 2, b.y - 2};
+    if (button && !frame) area.left += 15;  // the radio's circle
+    if (!frame && area.top < 37) area.right = std::min(area.right, int32_t(198));
+    int shown = 0;
+    for (int y = area.top; y < area.bottom; y++)
+      for (int x = area.left; x < area.right; x++) shown += Pixel(x, y) == ink;
+    std::string text = w["text"];
+    EXPECT_EQ(shown, InkOfText(Widen(text))) << text;
+    labels++;
+  }
+  EXPECT_GE(labels, 2);
+}
+
+// The incomplete patch's "....": four dots, none of them more than 2 by 2.
+TEST_P(FrameTest, DotsShowAsDots) {
+  Open(GetParam().index);
+  SetWindowText(Child(IDC_PLAY), u"....");
+  PumpPendingMessages();
+  const Color ink = GetParam().text;
+  std::vector<Rect> dots;  // bounding boxes of 8-connected ink
+  // Inside the button's frame, panel coordinates (198 + x, 2 + y).
+  constexpr int kLeft = 2, kTop = 2, kRight = 38, kBottom = 15;
+  std::vector<std::vector<bool>> seen(kBottom, std::vector<bool>(kRight, false));
+  for (int y = kTop; y < kBottom; y++)
+    for (int x = kLeft; x < kRight; x++) {
+      if (seen[y][x] || Pixel(198 + x, 2 + y) != ink) continue;
+      Rect box{x, y, x + 1, y + 1};
+      std::vector<Point> todo{{x, y}};
+      seen[y][x] = true;
+      while (!todo.empty()) {
+        Point p = todo.back();
+        todo.pop_back();
+        box = {std::min(box.left, p.x), std::min(box.top, p.y), std::max(box.right, p.x + 1),
+               std::max(box.bottom, p.y + 1)};
+        for (int dy = -1; dy <= 1; dy++)
+          for (int dx = -1; dx <= 1; dx++) {
+            int nx = p.x + dx, ny = p.y + dy;
+            if (nx < kLeft || nx >= kRight || ny < kTop || ny >= kBottom || seen[ny][nx]) continue;
+            if (Pixel(198 + nx, 2 + ny) != ink) continue;
+            seen[ny][nx] = true;
+            todo.push_back({nx, ny});
+          }
+      }
+      dots.push_back(box);
+    }
+  ASSERT_EQ(dots.size(), 4u);
+  for (const Rect& d : dots) {
+    EXPECT_LE(d.right - d.left, 2);
+    EXPECT_LE(d.bottom - d.top, 2);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Panels, FrameTest, ::testing::ValuesIn(kKinds));
 
 using FrameStateTest = PanelTest;

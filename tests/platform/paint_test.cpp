@@ -228,6 +228,39 @@ TEST_F(PlatformTest, TextDrawsGlyphsInTheirCellOnTheBackground) {
   DeleteFont(small);
 }
 
+// The 8-pixel faces: a width asked for is kept where a face that narrow
+// exists (the small font, 4 wide in an 8-row cell), and without a width the
+// 8-pixel dialog face is 5 wide. Both draw a period as a single dot.
+TEST_F(PlatformTest, EightPixelFacesKeepTheWidthAndDrawAPeriodAsADot) {
+  struct Case {
+    int32_t width, advance;
+  };
+  for (Case k : {Case{4, 4}, Case{0, 5}}) {
+    SCOPED_TRACE(k.width);
+    FontDesc desc = GetFontDesc(GetSystemFont());
+    desc.height = 8;
+    desc.width = k.width;
+    Font* font = CreateFontIndirect(desc);
+    Canvas c(20, 10);
+    SelectFont(c.surface, font);
+    EXPECT_EQ(MeasureText(c.surface, u"Triangle", 8).cx, 8 * k.advance);
+    EXPECT_EQ(MeasureText(c.surface, u".", 1).cy, 8);
+    SetTextColor(c.surface, kWhite);
+    SetBkMode(c.surface, TRANSPARENT);
+    TextOut(c.surface, 2, 1, u".", 1);
+    Rect ink{20, 10, 0, 0};
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 20; ++x)
+        if (GetPixel(c.surface, x, y) == kWhite)
+          ink = {std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x + 1),
+                 std::max(ink.bottom, y + 1)};
+    EXPECT_EQ(ink.right - ink.left, 1) << c.Rows();
+    EXPECT_EQ(ink.bottom - ink.top, 1) << c.Rows();
+    EXPECT_GE(ink.top, 5) << "a period sits low in the cell";
+    DeleteFont(font);
+  }
+}
+
 TEST_F(PlatformTest, DrawTextWrapsWordsAndClipsToItsRectangle) {
   Canvas c(60, 40);
   SetTextColor(c.surface, kWhite);
