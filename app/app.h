@@ -1,7 +1,7 @@
 // The program's entry and its main window.
 #pragma once
-#include "platform/shell.h"
-#include "platform/types.h"
+#include "platform/ui/shell.h"
+#include "platform/core/types.h"
 
 using Instance = void*;
 

@@ -8,12 +8,12 @@
 #include "panels/panels.h"
 #include "patch/model.h"
 #include "patch/patch.h"
-#include "platform/dialog.h"
-#include "platform/memory.h"
-#include "platform/paint.h"
-#include "platform/resources.h"
-#include "platform/shell.h"
-#include "platform/window.h"
+#include "platform/ui/dialog.h"
+#include "platform/core/memory.h"
+#include "platform/core/paint.h"
+#include "platform/core/resources.h"
+#include "platform/ui/shell.h"
+#include "platform/core/window.h"
 #include "resources/ids.h"
 
 ShellActivateInfo g_shellActivateInfo{};

@@ -1,6 +1,6 @@
 // Pieces of the main window shared between the app's files.
 #pragma once
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 // Adds the toolbar images and the eight toolbar buttons to the menu bar.
 void AddToolbarButtons(Window bar);

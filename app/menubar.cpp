@@ -4,8 +4,8 @@
 
 #include "app/app.h"
 #include "patch/model.h"
-#include "platform/shell.h"
-#include "platform/window.h"
+#include "platform/ui/shell.h"
+#include "platform/core/window.h"
 #include "resources/ids.h"
 
 namespace {

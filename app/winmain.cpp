@@ -7,11 +7,11 @@
 #include "panels/panels.h"
 #include "patch/automation.h"
 #include "patch/model.h"
-#include "platform/automation.h"
-#include "platform/paint.h"
-#include "platform/resources.h"
-#include "platform/shell.h"
-#include "platform/window.h"
+#include "platform/core/automation.h"
+#include "platform/core/paint.h"
+#include "platform/core/resources.h"
+#include "platform/ui/shell.h"
+#include "platform/core/window.h"
 #include "resources/ids.h"
 
 Instance g_instance = nullptr;

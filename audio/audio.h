@@ -2,8 +2,8 @@
 // output and microphone capture. GUI thread only.
 #pragma once
 #include <cstdint>
-#include "platform/types.h"
-#include "platform/wave.h"
+#include "platform/core/types.h"
+#include "platform/wave/wave.h"
 
 constexpr int32_t kAudioBufferCount = 5;
 constexpr uint32_t kLoopPasses = 1000000;

@@ -2,7 +2,7 @@
 // the local heap, prepared for its device.
 #include "audio/audio.h"
 #include "audio/internal.h"
-#include "platform/memory.h"
+#include "platform/core/memory.h"
 
 using PrepareFn = uint32_t (*)(WaveHeader* header);
 using UnprepareFn = void (*)(WaveHeader* header);

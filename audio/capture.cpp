@@ -5,7 +5,7 @@
 #include "audio/audio.h"
 #include "audio/internal.h"
 #include "patch/model.h"
-#include "platform/window.h"
+#include "platform/core/window.h"
 #include "resources/ids.h"
 
 constexpr uint32_t kRecordedBlockBytes = 2 * kSamplesPerBlock;

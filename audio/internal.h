@@ -1,8 +1,8 @@
 // The audio engine's own steps, shared by its files.
 #pragma once
 #include <cstdint>
-#include "platform/types.h"
-#include "platform/wave.h"
+#include "platform/core/types.h"
+#include "platform/wave/wave.h"
 
 constexpr uint32_t kWaveHeaderSize = sizeof(WaveHeader);
 

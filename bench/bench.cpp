@@ -14,7 +14,7 @@
 #include "fakes.h"
 #include "patch/model.h"
 #include "patch/patch.h"
-#include "platform/memory.h"
+#include "platform/core/memory.h"
 
 extern long g_newCalls;  // count_new.cpp
 

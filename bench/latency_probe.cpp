@@ -14,9 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/frontend.h"
-#include "platform/wave.h"
-#include "platform/wave_backend.h"
+#include "platform/core/frontend.h"
+#include "platform/wave/wave.h"
+#include "platform/wave/wave_backend.h"
+#include "frontends/sdl/wave_sdl.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ int Fail(const std::string& what) {
 int main() {
   InitPlatform(FrontEndKind::Headless);
   std::string error;
-  if (!StartWaveBackend(WaveBackendKind::Sdl, WaveOptions{}, &error)) return Fail(error);
+  if (!StartWaveBackend(&kSdlWave, WaveOptions{}, &error)) return Fail(error);
   WaveFormat format{WAVE_FORMAT_PCM, 1, kRate, kRate * 2, 2, 16, 0};
   WaveOut out = nullptr;
   if (WaveOutOpen(&out, 0, &format, nullptr) != MMSYSERR_NOERROR) return Fail("no output device");

@@ -13,13 +13,14 @@
 
 #include "app/app.h"
 #include "patch/model.h"
-#include "platform/controls.h"
-#include "platform/frontend.h"
-#include "platform/resources.h"
-#include "platform/wave_backend.h"
-#include "platform/window.h"
+#include "platform/ui/controls.h"
+#include "platform/core/frontend.h"
+#include "platform/core/resources.h"
+#include "platform/wave/wave_backend.h"
+#include "platform/core/window.h"
 #include "resources/ids.h"
 #include "resources/resources.h"
+#include "platform/wave/wave_virtual.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
   SetProgramResources(ProgramResources());
   RegisterControlClasses();
   std::string error;
-  if (!StartWaveBackend(WaveBackendKind::Virtual, WaveOptions{}, &error)) {
+  if (!StartWaveBackend(&kVirtualWave, WaveOptions{}, &error)) {
     std::fprintf(stderr, "paint_bench: %s\n", error.c_str());
     return 1;
   }

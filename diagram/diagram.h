@@ -1,7 +1,7 @@
 // The diagram: painting the patch and the stylus handlers of the main window.
 #pragma once
 #include <cstdint>
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 void PaintDiagram(Window window);               // WM_PAINT
 void DiagramPointerDown(Window window, LParam lParam);  // WM_LBUTTONDOWN

@@ -3,7 +3,7 @@
 #include "diagram/diagram.h"
 #include "diagram/geometry.h"
 #include "patch/model.h"
-#include "platform/paint.h"
+#include "platform/core/paint.h"
 #include "resources/ids.h"
 
 namespace {

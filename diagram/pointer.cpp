@@ -8,7 +8,7 @@
 #include "diagram/geometry.h"
 #include "patch/model.h"
 #include "patch/patch.h"
-#include "platform/window.h"
+#include "platform/core/window.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "dsp/block_loop.h"
 #include "dsp/processors.h"
 #include "patch/model.h"
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "panels/frame.h"
 #include "panels/panels.h"
 #include "patch/model.h"
-#include "platform/controls.h"
-#include "platform/paint.h"
-#include "platform/window.h"
+#include "platform/ui/controls.h"
+#include "platform/core/paint.h"
+#include "platform/core/window.h"
 #include "resources/ids.h"
 
 static LResult OnAdderCreate(Window window) {

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "patch/model.h"
-#include "platform/automation.h"
-#include "platform/window.h"
+#include "platform/core/automation.h"
+#include "platform/core/window.h"
 #include "resources/ids.h"
 
 constexpr int kStateTextLength = 100;

@@ -4,11 +4,11 @@
 #include "panels/panels.h"
 #include "patch/model.h"
 #include "patch/patch.h"
-#include "platform/controls.h"
-#include "platform/dialog.h"
-#include "platform/paint.h"
-#include "platform/resources.h"
-#include "platform/window.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
+#include "platform/core/paint.h"
+#include "platform/core/resources.h"
+#include "platform/core/window.h"
 #include "resources/ids.h"
 
 Window g_playButton = nullptr;

@@ -3,7 +3,7 @@
 // answers to the control-colour messages.
 #pragma once
 #include <cstdint>
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 constexpr Color kPanelYellow = Rgb(255, 255, 0);
 constexpr Color kPanelBlack = Rgb(0, 0, 0);

@@ -4,9 +4,9 @@
 
 #include "panels/frame.h"
 #include "patch/model.h"
-#include "platform/controls.h"
-#include "platform/paint.h"
-#include "platform/window.h"
+#include "platform/ui/controls.h"
+#include "platform/core/paint.h"
+#include "platform/core/window.h"
 #include "resources/ids.h"
 
 static LResult OnCreate(Window window, const char16_t* caption) {

@@ -2,7 +2,7 @@
 // common Play/Stop and Help buttons.
 #pragma once
 #include <cstdint>
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 LResult FullTracePanelMessage(Window window, uint32_t message, WParam wParam, LParam lParam,
                               const char16_t* caption, int helpDialog);

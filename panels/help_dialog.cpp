@@ -1,6 +1,6 @@
 #include "panels/panels.h"
-#include "platform/dialog.h"
-#include "platform/window.h"
+#include "platform/ui/dialog.h"
+#include "platform/core/window.h"
 
 static intptr_t OnHelpInit(Window dialog) {
   FullScreenDialogInfo info{SHIDIM_FLAGS, dialog,

@@ -1,7 +1,7 @@
 // The module panels and the trace plotter.
 #pragma once
 #include <cstdint>
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 constexpr int32_t kMaxTraceVertices = 250;
 constexpr int32_t kKnobSize = 44;

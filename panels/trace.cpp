@@ -3,8 +3,8 @@
 
 #include "panels/panels.h"
 #include "patch/model.h"
-#include "platform/paint.h"
-#include "platform/window.h"
+#include "platform/core/paint.h"
+#include "platform/core/window.h"
 
 Surface* g_traceDC = nullptr;
 Bitmap* g_traceBitmap = nullptr;

@@ -2,9 +2,9 @@
 #include "panels/panels.h"
 #include "patch/model.h"
 #include "patch/patch.h"
-#include "platform/controls.h"
-#include "platform/paint.h"
-#include "platform/window.h"
+#include "platform/ui/controls.h"
+#include "platform/core/paint.h"
+#include "platform/core/window.h"
 #include "resources/ids.h"
 
 constexpr int32_t kMaxVolume = 100;

@@ -1,7 +1,7 @@
 #include "patch/model.h"
 #include "patch/patch.h"
 #include "audio/audio.h"
-#include "platform/window.h"
+#include "platform/core/window.h"
 #include "resources/ids.h"
 
 namespace {

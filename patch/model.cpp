@@ -1,7 +1,7 @@
 #include "patch/model.h"
 
-#include "platform/dialog.h"
-#include "platform/window.h"
+#include "platform/ui/dialog.h"
+#include "platform/core/window.h"
 
 Module* g_modules = nullptr;
 int32_t g_moduleCount = 0;

@@ -4,7 +4,7 @@
 // thread only.
 #pragma once
 #include <cstdint>
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 constexpr int32_t kMaxModules = 20;
 constexpr int32_t kSamplesPerBlock = 16384;

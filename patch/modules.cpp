@@ -4,8 +4,8 @@
 #include "dsp/processors.h"
 #include "patch/model.h"
 #include "patch/patch.h"
-#include "platform/memory.h"
-#include "platform/window.h"
+#include "platform/core/memory.h"
+#include "platform/core/window.h"
 #include "resources/ids.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // dialog units.
 #include <iterator>
 
-#include "platform/controls.h"
-#include "platform/window.h"
+#include "platform/ui/controls.h"
+#include "platform/core/window.h"
 #include "resources/ids.h"
 #include "resources/tables.h"
 

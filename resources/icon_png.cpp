@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/resources.h"
+#include "platform/core/resources.h"
 #include "resources/ids.h"
 #include "resources/resources.h"
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <iterator>
 
-#include "platform/shell.h"
+#include "platform/ui/shell.h"
 #include "resources/ids.h"
 #include "resources/tables.h"
 

@@ -1,7 +1,7 @@
 // The resource kinds' tables, each defined in its own file and gathered by
 // ProgramResources.
 #pragma once
-#include "platform/resources.h"
+#include "platform/core/resources.h"
 
 extern const StringResource kStrings[];
 extern const int32_t kStringCount;

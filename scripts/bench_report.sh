@@ -24,7 +24,7 @@ echo "bench_report: repaints" >&2
 echo "bench_report: SDL latency (dummy driver unless SDL_AUDIODRIVER says otherwise)" >&2
 SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" "$build/bench/latency_probe" >"$work/latency.json"
 echo "bench_report: start-up, idle CPU and sox" >&2
-python3 - "$build/host/zelvatro" "$work" <<'EOF' >"$work/README.md"
+python3 - "$build/zelvatro" "$work" <<'EOF' >"$work/README.md"
 import json, os, platform, statistics, subprocess, sys, tempfile, time
 
 exe, work = sys.argv[1], sys.argv[2]

@@ -5,12 +5,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 TARGET=zelvatro scripts/build.sh release -DZELVATRO_SANITIZE=OFF
-exe=build/release/host/zelvatro
+exe=build/release/zelvatro
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$exe" "$@"
 fi
 mkdir -p demo-output
 echo "No display found: running the headless demo."
-"$exe" --headless --script host/demo.zvs --record demo-output/demo.wav "$@"
+"$exe" --headless --script frontends/common/demo.zvs --record demo-output/demo.wav "$@"
 echo "Recorded sound: $(pwd)/demo-output/demo.wav"
 echo "Screenshot:     $(pwd)/demo-output/demo.png"

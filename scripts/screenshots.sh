@@ -5,11 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build/release}"
-exe="$build/host/zelvatro"
+exe="$build/zelvatro"
 if [ ! -x "$exe" ]; then
   scripts/setup.sh
   TARGET=zelvatro scripts/build.sh release
-  exe=build/release/host/zelvatro
+  exe=build/release/zelvatro
 fi
 mkdir -p docs/screens
 "$exe" --headless --script docs/screens.zvs

@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 minutes="${1:-10}"
 build="${2:-build/release}"
-exe="$build/host/zelvatro"
+exe="$build/zelvatro"
 out="$build/soak"
 [ -x "$exe" ] || { echo "soak: no $exe (build it first: scripts/build.sh release)" >&2; exit 2; }
 command -v xvfb-run >/dev/null || { echo "soak: xvfb-run is missing (scripts/setup.sh)" >&2; exit 2; }

@@ -1,6 +1,6 @@
 // The single-instance socket: claiming a name, answering requests, and the
 // name being free again once its holder stops.
-#include "platform/instance.h"
+#include "frontends/sdl/instance.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

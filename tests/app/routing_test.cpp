@@ -4,14 +4,15 @@
 
 #include "app/app.h"
 #include "patch/model.h"
-#include "platform/automation.h"
-#include "platform/controls.h"
-#include "platform/frontend.h"
-#include "platform/resources.h"
-#include "platform/wave_backend.h"
-#include "platform/window.h"
+#include "platform/core/automation.h"
+#include "platform/ui/controls.h"
+#include "platform/core/frontend.h"
+#include "platform/core/resources.h"
+#include "platform/wave/wave_backend.h"
+#include "platform/core/window.h"
 #include "resources/ids.h"
 #include "resources/resources.h"
+#include "platform/wave/wave_virtual.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ class MainWindow : public testing::Test {
     SetProgramResources(ProgramResources());
     RegisterControlClasses();
     std::string error;
-    ASSERT_TRUE(StartWaveBackend(WaveBackendKind::Virtual, WaveOptions{}, &error)) << error;
+    ASSERT_TRUE(StartWaveBackend(&kVirtualWave, WaveOptions{}, &error)) << error;
     ASSERT_TRUE(InitInstance(nullptr, 1));
     PumpPendingMessages();
   }

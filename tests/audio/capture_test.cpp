@@ -1,12 +1,12 @@
 // Capture: complete buffers replace the Microphone's block, every returned
 // buffer is queued again, and the ring index follows the device's order when
 // a queueing stopped part-way or a Microphone comes back after a deletion.
-#include "platform/automation.h"
-#include "platform/clock.h"
-#include "platform/frontend.h"
-#include "platform/wave.h"
-#include "platform/wave_virtual.h"
-#include "platform/window.h"
+#include "platform/core/automation.h"
+#include "platform/core/clock.h"
+#include "platform/core/frontend.h"
+#include "platform/wave/wave.h"
+#include "platform/wave/wave_virtual.h"
+#include "platform/core/window.h"
 #include "resources/ids.h"
 #include "tests/audio/fixture.h"
 

@@ -1,8 +1,8 @@
 #include "tests/audio/fixture.h"
 
-#include "platform/frontend.h"
-#include "platform/wave_virtual.h"
-#include "platform/window.h"
+#include "platform/core/frontend.h"
+#include "platform/wave/wave_virtual.h"
+#include "platform/core/window.h"
 #include "resources/ids.h"
 
 std::vector<int16_t> AudioEngine::played_;
@@ -63,7 +63,7 @@ void AudioEngine::TearDown() {
 
 void AudioEngine::StartBackend(const WaveOptions& options) {
   std::string error;
-  ASSERT_TRUE(StartWaveBackend(WaveBackendKind::Virtual, options, &error)) << error;
+  ASSERT_TRUE(StartWaveBackend(&kVirtualWave, options, &error)) << error;
   SetVirtualOutputTap(Tap, nullptr);
 }
 

@@ -9,7 +9,7 @@
 
 #include "audio/audio.h"
 #include "patch/model.h"
-#include "platform/wave_backend.h"
+#include "platform/wave/wave_backend.h"
 
 constexpr int32_t kMicIndex = 1;
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "audio/automation.h"
-#include "platform/clock.h"
-#include "platform/wave_virtual.h"
+#include "platform/core/clock.h"
+#include "platform/wave/wave_virtual.h"
 #include "tests/audio/fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // (x, y + 113); new modules start at the diagram's middle, (120, 103).
 #include <gtest/gtest.h>
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 #include "resources/ids.h"
 #include "tests/e2e/e2e.h"
 

@@ -4,10 +4,10 @@
 
 #include "diagram/diagram.h"
 #include "patch/patch.h"
-#include "platform/frontend.h"
-#include "platform/paint.h"
-#include "platform/resources.h"
-#include "platform/window.h"
+#include "platform/core/frontend.h"
+#include "platform/core/paint.h"
+#include "platform/core/resources.h"
+#include "platform/core/window.h"
 #include "resources/ids.h"
 #include "resources/resources.h"
 

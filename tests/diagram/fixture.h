@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "patch/model.h"
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 extern int g_evaluations;     // calls of the EvaluatePatch double
 extern int g_panelsCreated;   // panels created through OpenSelectedPanel

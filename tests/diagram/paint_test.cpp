@@ -2,10 +2,10 @@
 #include <vector>
 
 #include "fixture.h"
-#include "platform/frontend.h"
-#include "platform/paint.h"
-#include "platform/resources.h"
-#include "platform/window.h"
+#include "platform/core/frontend.h"
+#include "platform/core/paint.h"
+#include "platform/core/resources.h"
+#include "platform/core/window.h"
 #include "resources/ids.h"
 
 namespace {

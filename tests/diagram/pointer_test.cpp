@@ -1,6 +1,6 @@
 // The stylus handlers, driven through the main window's pointer messages.
 #include "fixture.h"
-#include "platform/window.h"
+#include "platform/core/window.h"
 #include "resources/ids.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/instance.h"
+#include "frontends/sdl/instance.h"
 #include "tests/e2e/e2e.h"
 
 extern char** environ;

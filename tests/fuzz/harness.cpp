@@ -17,15 +17,16 @@
 
 #include "app/app.h"
 #include "patch/model.h"
-#include "platform/automation.h"
-#include "platform/clock.h"
-#include "platform/controls.h"
-#include "platform/frontend.h"
-#include "platform/resources.h"
-#include "platform/wave_backend.h"
-#include "platform/window.h"
+#include "platform/core/automation.h"
+#include "platform/core/clock.h"
+#include "platform/ui/controls.h"
+#include "platform/core/frontend.h"
+#include "platform/core/resources.h"
+#include "platform/wave/wave_backend.h"
+#include "platform/core/window.h"
 #include "resources/ids.h"
 #include "resources/resources.h"
+#include "platform/wave/wave_virtual.h"
 
 using nlohmann::json;
 
@@ -515,7 +516,7 @@ void PrepareFuzzProcess(const std::string& micFile) {
   SetProgramResources(ProgramResources());
   RegisterControlClasses();
   std::string error;
-  if (!StartWaveBackend(WaveBackendKind::Virtual, {micFile, "", "", ""}, &error)) Fail(error);
+  if (!StartWaveBackend(&kVirtualWave, {micFile, "", "", ""}, &error)) Fail(error);
 }
 
 uint64_t RunFuzzSession(ChoiceSource* source, uint64_t maxEvents, bool watchdog) {

@@ -7,7 +7,7 @@
 
 #include "patch/model.h"
 #include "patch/patch.h"
-#include "platform/memory.h"
+#include "platform/core/memory.h"
 #include "resources/ids.h"
 #include "tests/fuzz/harness.h"
 

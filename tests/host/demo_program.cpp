@@ -3,10 +3,10 @@
 // nested message loop opened by "m" and closed by the next tap, and a main
 // window that refuses to close after "x". It quits with code 5.
 #include <string>
-#include "host/frontend_main.h"
-#include "platform/automation.h"
-#include "platform/paint.h"
-#include "platform/window.h"
+#include "frontends/sdl/desktop.h"
+#include "platform/core/automation.h"
+#include "platform/core/paint.h"
+#include "platform/core/window.h"
 
 namespace {
 
@@ -113,4 +113,4 @@ int Run() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunFrontEnd(argc, argv, {Setup, Run}); }
+int main(int argc, char** argv) { return RunDesktop(argc, argv, {Setup, Run}); }

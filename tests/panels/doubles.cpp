@@ -5,7 +5,7 @@
 #include "audio/audio.h"
 #include "patch/model.h"
 #include "patch/patch.h"
-#include "platform/window.h"
+#include "platform/core/window.h"
 #include "resources/ids.h"
 
 namespace doubles {

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "panels/panels.h"
-#include "platform/controls.h"
-#include "platform/frontend.h"
-#include "platform/paint.h"
-#include "platform/window.h"
+#include "platform/ui/controls.h"
+#include "platform/core/frontend.h"
+#include "platform/core/paint.h"
+#include "platform/core/window.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "doubles.h"
 #include "patch/model.h"
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 constexpr int kSpeaker = 0, kOsc4 = 1, kOsc600 = 2, kMultiplier = 3, kVolume4 = 4, kVolume600 = 5;
 constexpr int kAdder = 6, kNoise = 7, kMicrophone = 8;

@@ -2,11 +2,11 @@
 // number boxes and sliders kept in step, clamps, and the waveform codes.
 #include "fixture.h"
 #include "panels/panels.h"
-#include "platform/automation.h"
-#include "platform/controls.h"
-#include "platform/frontend.h"
-#include "platform/paint.h"
-#include "platform/window.h"
+#include "platform/core/automation.h"
+#include "platform/ui/controls.h"
+#include "platform/core/frontend.h"
+#include "platform/core/paint.h"
+#include "platform/core/window.h"
 #include "resources/ids.h"
 
 class OscillatorTest : public PanelTest {

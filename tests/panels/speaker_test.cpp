@@ -2,8 +2,8 @@
 // changing only the display.
 #include "fixture.h"
 #include "panels/panels.h"
-#include "platform/controls.h"
-#include "platform/window.h"
+#include "platform/ui/controls.h"
+#include "platform/core/window.h"
 #include "resources/ids.h"
 
 using SpeakerTest = PanelTest;

@@ -3,8 +3,8 @@
 #include "fixture.h"
 #include "panels/panels.h"
 #include "patch/patch.h"
-#include "platform/controls.h"
-#include "platform/window.h"
+#include "platform/ui/controls.h"
+#include "platform/core/window.h"
 #include "resources/ids.h"
 
 using TracePanelTest = PanelTest;

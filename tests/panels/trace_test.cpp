@@ -4,8 +4,8 @@
 
 #include "fixture.h"
 #include "panels/panels.h"
-#include "platform/paint.h"
-#include "platform/window.h"
+#include "platform/core/paint.h"
+#include "platform/core/window.h"
 
 class TraceTest : public PanelTest {
  protected:

@@ -3,7 +3,7 @@
 
 #include "patch/model.h"
 #include "patch/patch.h"
-#include "platform/window.h"
+#include "platform/core/window.h"
 #include "resources/ids.h"
 #include "table.h"
 

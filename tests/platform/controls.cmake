@@ -6,9 +6,9 @@ gtest_discover_tests(platform_controls_tests)
 # The gallery: one of each control, a message box, a dialog and a menu bar on
 # the front end, run by scripts for its screenshots: headless, and in the
 # window front end on a private X server where xvfb-run exists.
-if(TARGET host_frontend AND TARGET zelvatro_testrun)
+if(TARGET frontend_sdl AND TARGET zelvatro_testrun)
   add_executable(gallery_demo gallery_demo.cpp)
-  target_link_libraries(gallery_demo PRIVATE "$<LINK_GROUP:RESCAN,host_frontend,platform>")
+  target_link_libraries(gallery_demo PRIVATE "$<LINK_GROUP:RESCAN,${ZV_DESKTOP_LIBS},${ZV_PLATFORM_LIBS}>")
   add_executable(gallery_tests gallery_test.cpp)
   target_link_libraries(gallery_tests PRIVATE zelvatro_testrun GTest::gtest_main)
   target_compile_definitions(gallery_tests PRIVATE GALLERY_EXE="$<TARGET_FILE:gallery_demo>")

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include "platform/controls.h"
+#include "platform/ui/controls.h"
 #include "tests/platform/core_fixture.h"
 
 class ControlsTest : public PlatformTest {

@@ -2,9 +2,9 @@
 // definition with its menu, strings, toolbar bitmaps and accelerators.
 #pragma once
 #include <cstdint>
-#include "platform/resources.h"
-#include "platform/shell.h"
-#include "platform/window.h"
+#include "platform/core/resources.h"
+#include "platform/ui/shell.h"
+#include "platform/core/window.h"
 
 namespace test_resources {
 

@@ -1,7 +1,7 @@
 // The standard controls: notifications, radio groups, edit boxes, trackbars
 // and the colour messages, driven by injected input.
-#include "platform/automation.h"
-#include "platform/paint.h"
+#include "platform/core/automation.h"
+#include "platform/core/paint.h"
 #include "tests/platform/controls_fixture.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <vector>
-#include "platform/clock.h"
-#include "platform/frontend.h"
-#include "platform/paint.h"
-#include "platform/window.h"
+#include "platform/core/clock.h"
+#include "platform/core/frontend.h"
+#include "platform/core/paint.h"
+#include "platform/core/window.h"
 
 struct Logged {
   Window window;

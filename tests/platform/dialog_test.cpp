@@ -2,9 +2,9 @@
 // the Done button, Escape and the `modal` state entry.
 #include <deque>
 #include <functional>
-#include "platform/automation.h"
-#include "platform/dialog.h"
-#include "platform/resources.h"
+#include "platform/core/automation.h"
+#include "platform/ui/dialog.h"
+#include "platform/core/resources.h"
 #include "tests/platform/controls_fixture.h"
 
 namespace {

@@ -2,12 +2,12 @@
 // toolbar, a message box (toolbar image 15) and a full-screen dialog
 // (Help, Control > About or Ctrl+A), on the front end. Not the program.
 #include <string>
-#include "host/frontend_main.h"
-#include "platform/controls.h"
-#include "platform/dialog.h"
-#include "platform/paint.h"
-#include "platform/resources.h"
-#include "platform/shell.h"
+#include "frontends/sdl/desktop.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
+#include "platform/core/paint.h"
+#include "platform/core/resources.h"
+#include "platform/ui/shell.h"
 #include "tests/platform/controls_resources.h"
 
 namespace {
@@ -161,4 +161,4 @@ int Run() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunFrontEnd(argc, argv, {Setup, Run}); }
+int main(int argc, char** argv) { return RunDesktop(argc, argv, {Setup, Run}); }

@@ -1,6 +1,6 @@
 // The program's heap and its injected failure.
 #include <gtest/gtest.h>
-#include "platform/memory.h"
+#include "platform/core/memory.h"
 
 TEST(Heap, BlocksAreZeroedAndTheNthAllocationFailsOnce) {
   FailNthAllocation(2);

@@ -1,6 +1,6 @@
 // Painter pixels on memory surfaces and window surfaces.
 #include <string>
-#include "platform/resources.h"
+#include "platform/core/resources.h"
 #include "tests/platform/core_fixture.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The composed screen, the top bar, screenshots and the state output.
-#include "platform/automation.h"
+#include "platform/core/automation.h"
 #include "tests/platform/core_fixture.h"
 #include "tests/support/testrun.h"
 

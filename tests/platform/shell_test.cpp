@@ -1,8 +1,8 @@
 // The menu bar from its definition, the drop-down menu, toolbar images and
 // buttons, and accelerators.
-#include "platform/automation.h"
-#include "platform/dialog.h"
-#include "platform/shell.h"
+#include "platform/core/automation.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/shell.h"
 #include "tests/platform/controls_fixture.h"
 #include "tests/platform/controls_resources.h"
 

@@ -1,5 +1,5 @@
 // Timers and clock clients on the virtual clock.
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 #include "tests/platform/core_fixture.h"
 
 namespace {

@@ -1,7 +1,8 @@
 // The --mic reader and the start-up checks of the wave options.
-#include "platform/wave_backend.h"
-#include "platform/wave_mic.h"
+#include "platform/wave/wave_backend.h"
+#include "platform/wave/wave_mic.h"
 #include "tests/platform/wave_test_files.h"
+#include "platform/wave/wave_virtual.h"
 
 namespace {
 
@@ -40,9 +41,9 @@ TEST(MicFile, RefusesMissingAndEmptyFilesNamingThem) {
     EXPECT_NE(error.find(path), std::string::npos) << error;
   }
   std::string error;
-  EXPECT_FALSE(StartWaveBackend(WaveBackendKind::Virtual, WaveOptions{missing, "", "", ""}, &error));
+  EXPECT_FALSE(StartWaveBackend(&kVirtualWave, WaveOptions{missing, "", "", ""}, &error));
   EXPECT_NE(error.find(missing), std::string::npos);
-  EXPECT_FALSE(StartWaveBackend(WaveBackendKind::Virtual,
+  EXPECT_FALSE(StartWaveBackend(&kVirtualWave,
                                 WaveOptions{"", "/nonexistent-dir/rec.wav", "", ""}, &error));
   EXPECT_NE(error.find("/nonexistent-dir/rec.wav"), std::string::npos);
   std::filesystem::remove(empty);

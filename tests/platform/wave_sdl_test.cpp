@@ -6,11 +6,12 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/frontend.h"
-#include "platform/wave.h"
-#include "platform/wave_backend.h"
-#include "platform/window.h"
+#include "platform/core/frontend.h"
+#include "platform/wave/wave.h"
+#include "platform/wave/wave_backend.h"
+#include "platform/core/window.h"
 #include "tests/platform/wave_test_files.h"
+#include "frontends/sdl/wave_sdl.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ class SdlWave : public testing::Test {
 TEST_F(SdlWave, PlaysTheLoopHoldsItWhenPausedAndRecordsWhatPlayed) {
   std::string record = WaveTempPath("sdl.wav");
   std::string error;
-  ASSERT_TRUE(StartWaveBackend(WaveBackendKind::Sdl, WaveOptions{"", record, "", ""}, &error)) << error;
+  ASSERT_TRUE(StartWaveBackend(&kSdlWave, WaveOptions{"", record, "", ""}, &error)) << error;
   ASSERT_EQ(WaveOutGetDeviceCount(), 1u);
   WaveOut out = nullptr;
   ASSERT_EQ(WaveOutOpen(&out, 0, &kFormat, nullptr), MMSYSERR_NOERROR);
@@ -124,7 +125,7 @@ TEST_F(SdlWave, MicFileFeedsTheInputInRealTimeThenSilence) {
   for (size_t i = 0; i < mic.size(); ++i) mic[i] = int16_t(i + 1);
   std::string path = WriteWav("sdlmic.wav", 22050, 1, mic);
   std::string error;
-  ASSERT_TRUE(StartWaveBackend(WaveBackendKind::Sdl, WaveOptions{path, "", "", ""}, &error)) << error;
+  ASSERT_TRUE(StartWaveBackend(&kSdlWave, WaveOptions{path, "", "", ""}, &error)) << error;
   std::vector<int16_t> data;
   RecordTwoBuffers(&data);
   mic.resize(data.size());  // zeros after the file's end

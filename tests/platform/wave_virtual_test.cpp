@@ -5,12 +5,12 @@
 
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/frontend.h"
-#include "platform/wave.h"
-#include "platform/wave_backend.h"
-#include "platform/wave_virtual.h"
-#include "platform/window.h"
+#include "platform/core/clock.h"
+#include "platform/core/frontend.h"
+#include "platform/wave/wave.h"
+#include "platform/wave/wave_backend.h"
+#include "platform/wave/wave_virtual.h"
+#include "platform/core/window.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ class VirtualWave : public testing::Test {
   void SetUp() override {
     InitPlatform(FrontEndKind::Headless);
     std::string error;
-    ASSERT_TRUE(StartWaveBackend(WaveBackendKind::Virtual, WaveOptions{}, &error)) << error;
+    ASSERT_TRUE(StartWaveBackend(&kVirtualWave, WaveOptions{}, &error)) << error;
     SetVirtualOutputTap(Tap, nullptr);
     static bool registered = RegisterWindowClass({0, NotifyProc, nullptr, nullptr, u"WaveNotify"});
     (void)registered;
@@ -253,7 +253,7 @@ TEST(WaveFaults, ParsesTheFaultListAndRefusesAnythingElse) {
     EXPECT_FALSE(ParseWaveFaults(bad, &faults, &error)) << bad;
     EXPECT_NE(error.find("unknown wave fault"), std::string::npos) << bad;
   }
-  EXPECT_FALSE(StartWaveBackend(WaveBackendKind::Virtual, WaveOptions{"", "", "", "bogus"}, &error));
+  EXPECT_FALSE(StartWaveBackend(&kVirtualWave, WaveOptions{"", "", "", "bogus"}, &error));
 }
 
 }  // namespace

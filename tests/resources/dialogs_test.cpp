@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/controls.h"
-#include "platform/resources.h"
-#include "platform/window.h"
+#include "platform/ui/controls.h"
+#include "platform/core/resources.h"
+#include "platform/core/window.h"
 #include "resources/ids.h"
 #include "resources/resources.h"
 

@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
-#include "platform/resources.h"
-#include "platform/std_images.h"
+#include "platform/core/resources.h"
+#include "platform/ui/std_images.h"
 #include "resources/ids.h"
 #include "resources/resources.h"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/resources.h"
+#include "platform/core/resources.h"
 #include "resources/ids.h"
 #include "resources/resources.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/resources.h"
-#include "platform/shell.h"
+#include "platform/core/resources.h"
+#include "platform/ui/shell.h"
 #include "resources/ids.h"
 #include "resources/resources.h"
 

@@ -9,7 +9,7 @@
 #include "fakes.h"
 #include "patch/model.h"
 #include "patch/patch.h"
-#include "platform/memory.h"
+#include "platform/core/memory.h"
 #include "resources/ids.h"
 
 using nlohmann::json;

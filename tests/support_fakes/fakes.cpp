@@ -7,10 +7,10 @@
 
 #include "audio/audio.h"
 #include "patch/model.h"
-#include "platform/clock.h"
-#include "platform/dialog.h"
-#include "platform/memory.h"
-#include "platform/window.h"
+#include "platform/core/clock.h"
+#include "platform/ui/dialog.h"
+#include "platform/core/memory.h"
+#include "platform/core/window.h"
 
 namespace fakes {
 

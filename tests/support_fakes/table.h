@@ -7,7 +7,7 @@
 
 #include "fakes.h"
 #include "patch/model.h"
-#include "platform/memory.h"
+#include "platform/core/memory.h"
 
 namespace fakes {
 

@@ -1,0 +1,47 @@
+// The front end's entry: parses the options, sets up the platform, the wave
+// back end and the script, and runs a program (the real one, a demo in the
+// tests) on the front end the options choose.
+#pragma once
+#include <string>
+#include "platform/core/frontend.h"
+
+struct FrontEndOptions;
+struct WaveDriver;
+
+struct ProgramEntry {
+  void (*setup)();  // after the platform is ready: resources, control classes
+  int (*run)();     // the program's WinMain; returns its exit code
+};
+
+// What one front end brings. Every hook except idle may be nullptr.
+struct FrontEnd {
+  FrontEndKind kind;  // the platform's clock: virtual (headless) or real
+  // Whether it can run here; false stops the start with message (no display).
+  bool (*available)(std::string* message);
+  // Before the program's setup (the window); false with a message.
+  bool (*open)(const FrontEndOptions& options, std::string* error);
+  // After the program's setup, before its run (the single-instance registry).
+  void (*started)();
+  // Undoes open and started, before the platform shuts down.
+  void (*close)();
+  IdleHook idle;
+  const WaveDriver* wave;
+  int (*listAudioDevices)();  // --list-audio-devices; returns the exit code
+};
+
+// The front ends one executable offers: headless (--headless) and the
+// window; either may be nullptr when the build has none.
+struct FrontEnds {
+  const FrontEnd* headless;
+  const FrontEnd* window;
+};
+
+// Returns the process exit code: the program's, or 2 for usage, script and
+// file errors (reported on standard error).
+int RunFrontEnd(int argc, char** argv, const ProgramEntry& program, const FrontEnds& frontEnds);
+
+// For the idle hooks: when the script is done the main window is closed as
+// Exit does. True when WM_CLOSE was posted now; false when it was already, or
+// there is no main window (a program still running then would wait forever,
+// so the caller ends the run).
+bool CloseMainWindowAtScriptEnd();

@@ -1,0 +1,5 @@
+// The program's entry for the front ends' executables.
+#pragma once
+#include "frontends/common/frontend_main.h"
+
+extern const ProgramEntry kZelvatroProgram;

@@ -1,0 +1,87 @@
+// The front end's run: options, platform set-up, the idle hooks, the program,
+// and the end of the script closing the main window.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include "frontends/common/frontend_main.h"
+#include "frontends/common/options.h"
+#include "frontends/common/script.h"
+#include "platform/core/frontend.h"
+#include "platform/core/memory.h"
+#include "platform/core/window.h"
+#include "platform/wave/wave_backend.h"
+#include "platform/wave/wave_record.h"
+
+namespace {
+
+bool g_closeSent = false;
+const FrontEnd* g_frontEnd = nullptr;
+
+void Cleanup() {
+  StopWaveBackend();
+  if (g_frontEnd && g_frontEnd->close) g_frontEnd->close();
+  ShutdownPlatform();
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "zelvatro: %s\n", message.c_str());
+  return 2;
+}
+
+}  // namespace
+
+bool CloseMainWindowAtScriptEnd() {
+  if (!g_closeSent) {
+    g_closeSent = true;
+    Window main = GetMainWindow();
+    if (main && IsWindow(main)) {
+      PostMessage(main, WM_CLOSE, 0, 0);
+      return true;
+    }
+  }
+  return false;
+}
+
+int RunFrontEnd(int argc, char** argv, const ProgramEntry& program, const FrontEnds& frontEnds) {
+  // A reader that went away is a write error of `state -`, not a silent death.
+  std::signal(SIGPIPE, SIG_IGN);
+  FrontEndOptions o;
+  std::string error;
+  if (!ParseOptions(argc, argv, &o, &error)) return Fail(error);
+  if (o.help) {
+    std::fputs(UsageText(), stdout);
+    return 0;
+  }
+  if (o.version) {
+    std::printf("zelvatro %s\n", ZELVATRO_VERSION);
+    return 0;
+  }
+  const FrontEnd* chosen = o.headless ? frontEnds.headless : frontEnds.window;
+  if (o.listAudioDevices) {
+    const FrontEnd* window = frontEnds.window;
+    if (window && window->listAudioDevices) return window->listAudioDevices();
+    return Fail("this build has no sound devices to list");
+  }
+  if (!chosen) return Fail(o.headless ? "this build has no headless front end"
+                                      : "this build has no window; use: zelvatro --headless --script FILE");
+  if (chosen->available && !chosen->available(&error)) return Fail(error);
+  if (!o.script.empty() && !OpenScript(o.script, &error)) return Fail(error);
+
+  g_frontEnd = chosen;
+  g_closeSent = false;
+  InitPlatform(chosen->kind);
+  if (chosen->open && !chosen->open(o, &error)) return Fail(error);
+  SetRunCleanup(Cleanup);
+  program.setup();
+  if (chosen->started) chosen->started();
+  WaveOptions wave{o.micFile, o.recordFile, o.audioDevice, o.waveFault};
+  if (!StartWaveBackend(chosen->wave, wave, &error)) {
+    Cleanup();
+    return Fail(error);
+  }
+  if (o.failAlloc) FailNthAllocation(o.failAlloc);
+  SetIdleHook(chosen->idle);
+  int code = program.run();
+  Cleanup();
+  return WaveRecordingLost() ? 2 : code;  // a file error, reported by the recorder
+}

@@ -1,0 +1,216 @@
+// SDL2 input. The queue lives under g_inMutex, shared by the capture
+// callback and the input thread. The callback only records and notes the
+// buffers that became full; the input thread announces them (PostMessage may
+// allocate, which a device callback must not) and, without a capture device,
+// records the --mic file or silence in real time itself.
+#include "frontends/sdl/wave_sdl_input.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "platform/wave/wave_backend.h"
+#include "platform/wave/wave_queue.h"
+#include "platform/core/window.h"
+
+// A buffer is announced once per queueing, so this many never pile up.
+constexpr int kMaxAnnounced = 4 * kMaxQueuedBuffers;
+constexpr uint16_t kPeriodSamples = 512;
+
+struct SdlIn {
+  bool open;
+  bool started;
+  bool quit;
+  Window notify;
+  SDL_AudioDeviceID id;  // 0: the input thread records instead
+  InputQueue queue;
+  WaveHeader* filled[kMaxAnnounced];  // full, not yet announced
+  int filledCount;
+  std::chrono::steady_clock::time_point startedAt;
+  uint64_t fed;  // samples the input thread recorded since the start
+};
+
+static SdlIn g_in;
+static std::mutex g_inMutex;
+static std::mutex g_announceMutex;  // keeps announcements in return order
+static std::condition_variable g_inWake;
+static std::thread g_inThread;
+static std::vector<int16_t> g_mic;
+static size_t g_micAt = 0;
+static bool g_silenceNoticeShown = false;
+
+void SetSdlInputSource(std::vector<int16_t> samples) {
+  g_mic = std::move(samples);
+  g_micAt = 0;
+}
+
+// Under g_inMutex.
+static void NoteFilled(void*, WaveHeader* header) {
+  if (g_in.filledCount < kMaxAnnounced) g_in.filled[g_in.filledCount++] = header;
+}
+
+static void AnnounceFilled() {
+  std::lock_guard<std::mutex> order(g_announceMutex);
+  WaveHeader* batch[kMaxAnnounced];
+  int count;
+  Window notify;
+  {
+    std::lock_guard<std::mutex> lock(g_inMutex);
+    count = g_in.filledCount;
+    std::copy(g_in.filled, g_in.filled + count, batch);
+    g_in.filledCount = 0;
+    notify = g_in.notify;
+  }
+  for (int i = 0; i < count && notify; ++i)
+    PostMessage(notify, MM_WIM_DATA, reinterpret_cast<WParam>(&g_in),
+                reinterpret_cast<LParam>(batch[i]));
+}
+
+static void CaptureCallback(void*, Uint8* stream, int length) {
+  {
+    std::lock_guard<std::mutex> lock(g_inMutex);
+    if (!g_in.started) return;
+    RecordInput(&g_in.queue, reinterpret_cast<const int16_t*>(stream),
+                size_t(length) / sizeof(int16_t), NoteFilled, nullptr);
+    if (g_in.filledCount == 0) return;
+  }
+  g_inWake.notify_one();
+}
+
+// One period of the --mic file, then silence; under g_inMutex.
+static void FeedOnce() {
+  uint64_t fromFile = std::min<uint64_t>(kPeriodSamples, g_mic.size() - g_micAt);
+  RecordInput(&g_in.queue, g_mic.data() + g_micAt, fromFile, NoteFilled, nullptr);
+  g_micAt += size_t(fromFile);
+  RecordInput(&g_in.queue, nullptr, kPeriodSamples - fromFile, NoteFilled, nullptr);
+  g_in.fed += kPeriodSamples;
+}
+
+static bool Feeding() { return g_in.id == 0 && g_in.started; }
+
+// Sleeps until there is something to announce, the next period is due, or
+// the device is started, stopped or closed.
+static void InputThreadLoop() {
+  std::unique_lock<std::mutex> lock(g_inMutex);
+  while (!g_in.quit) {
+    if (g_in.filledCount > 0) {
+      lock.unlock();
+      AnnounceFilled();
+      lock.lock();
+    } else if (!Feeding()) {
+      g_inWake.wait(lock);
+    } else {
+      auto due = g_in.startedAt +
+                 std::chrono::microseconds((g_in.fed + kPeriodSamples) * 1000000 / kWaveRate);
+      if (g_inWake.wait_until(lock, due) == std::cv_status::timeout && Feeding()) FeedOnce();
+    }
+  }
+}
+
+static SDL_AudioDeviceID OpenCapture() {
+  if (!g_mic.empty()) return 0;
+  SDL_AudioSpec want{}, have;
+  want.freq = int(kWaveRate);
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = kPeriodSamples;
+  want.callback = CaptureCallback;
+  SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
+  if (id == 0 && !g_silenceNoticeShown) {
+    std::fprintf(stderr, "zelvatro: no sound input (%s); the Microphone records silence\n",
+                 SDL_GetError());
+    g_silenceNoticeShown = true;
+  }
+  return id;
+}
+
+static bool IsOpen(WaveIn in) { return reinterpret_cast<SdlIn*>(in) == &g_in && g_in.open; }
+
+uint32_t SdlInOpen(WaveIn* in, uint32_t, const WaveFormat* format, Window notify) {
+  if (g_in.open) return MMSYSERR_ALLOCATED;
+  if (!IsSupportedWaveFormat(format)) return WAVERR_BADFORMAT;
+  SDL_AudioDeviceID id = OpenCapture();
+  {
+    std::lock_guard<std::mutex> lock(g_inMutex);
+    g_in = SdlIn{};
+    g_in.open = true;
+    g_in.notify = notify;
+    g_in.id = id;
+    ClearInputQueue(&g_in.queue);
+  }
+  g_inThread = std::thread(InputThreadLoop);
+  *in = reinterpret_cast<WaveIn>(&g_in);
+  return MMSYSERR_NOERROR;
+}
+
+// Runs one header operation under the input lock.
+static uint32_t WithInput(WaveIn in, WaveHeader* header, uint32_t (*op)(WaveHeader*)) {
+  std::lock_guard<std::mutex> lock(g_inMutex);
+  return IsOpen(in) ? op(header) : MMSYSERR_INVALHANDLE;
+}
+
+static uint32_t AddHeader(WaveHeader* header) { return QueueInput(&g_in.queue, header); }
+
+uint32_t SdlInPrepare(WaveIn in, WaveHeader* h) { return WithInput(in, h, PrepareWaveHeader); }
+uint32_t SdlInUnprepare(WaveIn in, WaveHeader* h) { return WithInput(in, h, UnprepareWaveHeader); }
+uint32_t SdlInAddBuffer(WaveIn in, WaveHeader* h) { return WithInput(in, h, AddHeader); }
+
+// A reset's returns are announced before it returns, after any still pending.
+static uint32_t SetStarted(WaveIn in, bool started, bool reset) {
+  {
+    std::lock_guard<std::mutex> lock(g_inMutex);
+    if (!IsOpen(in)) return MMSYSERR_INVALHANDLE;
+    if (started && !g_in.started) {
+      g_in.startedAt = std::chrono::steady_clock::now();
+      g_in.fed = 0;
+    }
+    g_in.started = started;
+    if (reset) ResetInputQueue(&g_in.queue, NoteFilled, nullptr);
+  }
+  g_inWake.notify_all();
+  if (g_in.id != 0) SDL_PauseAudioDevice(g_in.id, started ? 0 : 1);
+  if (reset) AnnounceFilled();
+  return MMSYSERR_NOERROR;
+}
+
+uint32_t SdlInStart(WaveIn in) { return SetStarted(in, true, false); }
+uint32_t SdlInStop(WaveIn in) { return SetStarted(in, false, false); }
+uint32_t SdlInReset(WaveIn in) { return SetStarted(in, false, true); }
+
+void DropSdlInput() {
+  if (!g_in.open) return;
+  if (g_in.id != 0) SDL_CloseAudioDevice(g_in.id);  // its callback has returned for good
+  {
+    std::lock_guard<std::mutex> lock(g_inMutex);
+    g_in.quit = true;
+    g_in.open = false;
+    g_in.started = false;
+    g_in.filledCount = 0;
+    ClearInputQueue(&g_in.queue);
+  }
+  g_inWake.notify_all();
+  if (g_inThread.joinable()) g_inThread.join();
+}
+
+uint32_t SdlInClose(WaveIn in) {
+  if (SetStarted(in, false, true) != MMSYSERR_NOERROR) return MMSYSERR_INVALHANDLE;
+  DropSdlInput();
+  return MMSYSERR_NOERROR;
+}
+
+uint32_t SdlInStarted(WaveIn in, bool* started) {
+  std::lock_guard<std::mutex> lock(g_inMutex);
+  if (!IsOpen(in)) return MMSYSERR_INVALHANDLE;
+  *started = g_in.started;
+  return MMSYSERR_NOERROR;
+}
+
+bool SdlInHolds(WaveIn in, const WaveHeader* header) {
+  std::lock_guard<std::mutex> lock(g_inMutex);
+  return IsOpen(in) && InputQueueHolds(&g_in.queue, header);
+}

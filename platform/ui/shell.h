@@ -1,0 +1,59 @@
+// The shell: the bottom menu bar with its drop-down menus and toolbar buttons,
+// accelerator tables and settings-change handling.
+#pragma once
+#include "platform/core/types.h"
+#include "platform/core/window.h"
+
+struct MenuBarInfo {
+  uint32_t size;       // sizeof(MenuBarInfo)
+  Window parent;
+  uint32_t flags;
+  uint16_t toolbarId;  // data resource with the 18-byte bar definition
+  void* instance;
+  int32_t bitmapId;
+  int32_t bitmapImages;
+  Window menuBar;      // out: the new bar
+};
+// Builds the bar over the bottom 26 rows of the screen from the definition and
+// its menu resource. Returns false when it cannot.
+bool ShellCreateMenuBar(MenuBarInfo* info);
+
+// Toolbar images: added in batches; returns the index of the batch's first image.
+constexpr int kStdSmallColorBitmaps = -1;  // the 15 standard small images; 5 is Delete
+int CommandBarAddBitmap(Window bar, int resourceId, int imageCount, int imageWidth, int imageHeight);
+
+struct ToolbarButton {
+  int32_t image;
+  int32_t command;
+  uint8_t state;
+  uint8_t style;
+  uintptr_t data;
+  intptr_t text;
+};
+enum : uint8_t { TBSTATE_ENABLED = 0x04 };
+enum : uint8_t {
+  TBSTYLE_BUTTON = 0x00,
+  TBSTYLE_SEP = 0x01,
+  TBSTYLE_DROPDOWN = 0x08,
+  TBSTYLE_AUTOSIZE = 0x10,
+};
+enum : uint32_t { TB_ADDBUTTONS = WM_USER + 20 };  // wParam: count, lParam: const ToolbarButton*
+// A tap on a button sends WM_COMMAND with its command to the bar's parent.
+
+struct AccelTable;
+enum : uint8_t { FVIRTKEY = 0x01, FNOINVERT = 0x02, FSHIFT = 0x04, FCONTROL = 0x08, FALT = 0x10 };
+// nullptr when the program has no such table.
+AccelTable* LoadAccelerators(int resourceId);
+// A key message for target that matches an entry becomes WM_COMMAND (wParam
+// MakeWParam(command, 1)) sent to target; returns true then. A virtual-key
+// entry matches WM_KEYDOWN of its key with exactly its Ctrl, Shift and Alt
+// modifiers; any other entry matches WM_CHAR of its character.
+bool TranslateAccelerator(Window target, AccelTable* table, const Message* message);
+
+struct ShellActivateInfo {
+  uint32_t size;
+  Window lastFocus;
+  uint32_t flags;
+};
+// There is no soft input panel to make room for, so nothing moves; true for a window.
+bool HandleSettingChange(Window window, WParam wParam, LParam lParam, ShellActivateInfo* info);
