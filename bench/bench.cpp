@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dsp/oscillator_sine.h"
 #include "dsp/processors.h"
 #include "fakes.h"
 #include "patch/model.h"
@@ -120,6 +121,25 @@ void BM_SineCallsOfDefaultPatch(benchmark::State& state) {
 }
 BENCHMARK(BM_SineCallsOfDefaultPatch)->Unit(benchmark::kMicrosecond);
 
+// The oscillator's sine path alone by each instruction-set variant this
+// processor runs (registered in main), on the 600 Hz phase 0 angles.
+void RunSineVariant(benchmark::State& state, SineVariant variant) {
+  g_sampleRate = 22050;
+  const float effective = OscillatorFrequency(OscillatorCycles(600));
+  std::vector<float> x(kSamplesPerBlock);
+  for (int32_t i = 0; i < kSamplesPerBlock; i++) x[size_t(i)] = (float(i) * effective) * (6.283185f / 22050.0f) + 0.0f;
+  std::vector<int16_t> out(x.size());
+  int64_t recomputed = 0;
+  for (auto _ : state) {
+    recomputed += variant.run(x.data(), out.data(), kSamplesPerBlock, false);
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["per_sample"] = benchmark::Counter(
+      double(kSamplesPerBlock), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["recomputed"] = benchmark::Counter(double(recomputed), benchmark::Counter::kAvgIterations);
+}
+
 // Each processor on record 3, fed by records 1 and 2 (a 600 Hz and a 4 Hz sine).
 void RunProcessor(benchmark::State& state, AddFn add, int32_t param, int32_t waveform) {
   BuildDefault();
@@ -174,6 +194,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  const SineVariant* variants;
+  for (int32_t v = 0, n = SineVariants(&variants); v < n; v++)
+    benchmark::RegisterBenchmark((std::string("BM_OscillatorSineVariant/") + variants[v].name).c_str(), RunSineVariant,
+                                 variants[v]);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

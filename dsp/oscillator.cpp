@@ -1,8 +1,8 @@
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "dsp/block_loop.h"
+#include "dsp/oscillator_sine.h"
 #include "dsp/processors.h"
 #include "patch/model.h"
 
@@ -11,35 +11,15 @@ namespace {
 constexpr float kFullTurn = 6.283185f;
 constexpr float kDegree = 0.017453292f;
 constexpr double kTenth = 0.1;
-constexpr double kSineAmplitude = 15000.0;
 constexpr float kTriangleAmplitude = 15000.0f;
-constexpr int16_t kSquareLevel = 15000;
 constexpr int32_t kSine = 1, kSquare = 2, kTriangle = 3;
 
-// One block of scratch for the sine path (GUI thread only). The sine calls
-// get a loop of their own, as tight as the calls alone; the float steps
-// before and the rounding after run in loops that vectorise.
+// One block of angles (GUI thread only), formed by a loop that vectorises;
+// the samples then come from the fast exact sine path.
 float g_angles[kSamplesPerBlock];
-double g_sines[kSamplesPerBlock];
 
 BLOCK_LOOP void FillAngles(float effective, float step, float phase) {
   for (int32_t i = 0; i < kSamplesPerBlock; i++) g_angles[i] = ((float(i) * effective) * step) + phase;
-}
-
-void FillSines(float effective, float phase) {
-  FillAngles(effective, kFullTurn / float(g_sampleRate), phase);
-  for (int32_t i = 0; i < kSamplesPerBlock; i++) g_sines[i] = std::sin(double(g_angles[i]));
-}
-
-BLOCK_LOOP void Sine(int16_t* out) {
-  for (int32_t i = 0; i < kSamplesPerBlock; i++) out[i] = int16_t(float(g_sines[i] * kSineAmplitude));
-}
-
-BLOCK_LOOP void Square(int16_t* out) {
-  for (int32_t i = 0; i < kSamplesPerBlock; i++) {
-    float t = float(g_sines[i] * kSineAmplitude);
-    out[i] = t < 0.0f ? int16_t(-kSquareLevel) : kSquareLevel;
-  }
 }
 
 float TriangleValue(float u) {
@@ -89,9 +69,6 @@ void ProcessOscillator(int32_t index) {
   }
   const float effective = OscillatorFrequency(cycles);
   const float phase = float(m.phase) * kDegree;
-  FillSines(effective, phase);
-  if (m.waveform == kSine)
-    Sine(m.samples);
-  else
-    Square(m.samples);
+  FillAngles(effective, kFullTurn / float(g_sampleRate), phase);
+  OscillatorSamples(g_angles, m.samples, kSamplesPerBlock, m.waveform == kSquare);
 }
