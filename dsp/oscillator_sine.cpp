@@ -7,7 +7,6 @@
 // they differ (330 of the domain's 1.2 billion) are made by the reference.
 #include "dsp/oscillator_sine.h"
 
-#include <bit>
 #include <cmath>
 
 namespace {
@@ -46,7 +45,7 @@ inline double Approx(double x) {
   const double p = ((kS3 + kS5 * z) + z2 * (kS7 + kS9 * z)) + z4 * ((kS11 + kS13 * z) + z2 * kS15);
   const double s = r + (r * z) * p;
   // sin(x) = (-1)^k sin(r): k's lowest bit becomes the sign bit.
-  return std::bit_cast<double>(std::bit_cast<uint64_t>(s) ^ (std::bit_cast<uint64_t>(y) << 63));
+  return __builtin_bit_cast(double, __builtin_bit_cast(uint64_t, s) ^ (__builtin_bit_cast(uint64_t, y) << 63));
 }
 
 inline int16_t Level(float t) { return t < 0.0f ? int16_t(-kSquareLevel) : kSquareLevel; }
@@ -59,8 +58,8 @@ template <bool kSquare>
   const double t = Approx(double(a)) * kAmplitude;
   // min(a, 1) as integers (non-negative floats order like their bits): a
   // float select here would keep the loop from vectorising.
-  const int32_t bits = std::bit_cast<int32_t>(a);
-  const double margin = kMargin * double(std::bit_cast<float>(bits < kOneBits ? bits : kOneBits));
+  const int32_t bits = __builtin_bit_cast(int32_t, a);
+  const double margin = kMargin * double(__builtin_bit_cast(float, bits < kOneBits ? bits : kOneBits));
   const float low = float(t - margin), high = float(t + margin);
   int32_t differs;
   if (kSquare) {

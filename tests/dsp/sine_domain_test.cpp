@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -34,7 +33,7 @@ struct Tally {
 // Angles with bit patterns first, first + stride, ... up to `last`.
 int32_t FillChunk(uint32_t first, uint32_t last, uint32_t stride, float* angles) {
   int32_t n = 0;
-  for (uint64_t bits = first; bits <= last && n < kChunk; bits += stride) angles[n++] = std::bit_cast<float>(uint32_t(bits));
+  for (uint64_t bits = first; bits <= last && n < kChunk; bits += stride) angles[n++] = __builtin_bit_cast(float, uint32_t(bits));
   return n;
 }
 
@@ -70,7 +69,7 @@ TEST(SineDomainTest, EveryAngleGivesTheScalarSamples) {
   const SineVariant* variants;
   const int32_t variantCount = SineVariants(&variants);
   ASSERT_GE(variantCount, 1);
-  const uint32_t last = std::bit_cast<uint32_t>(kSineDomainEnd), stride = SINE_DOMAIN_STRIDE;
+  const uint32_t last = __builtin_bit_cast(uint32_t, kSineDomainEnd), stride = SINE_DOMAIN_STRIDE;
   const uint64_t span = uint64_t(kChunk) * stride;
   const uint64_t chunks = (uint64_t(last) + span) / span;
   const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
