@@ -2,6 +2,7 @@
 #include "frontends/common/options.h"
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -59,9 +60,23 @@ const char* UsageText() {
          "  state FILE.json | state -  the program's state as one JSON line\n";
 }
 
+// A file option's empty value names no file: refused rather than read as "none".
+static bool TakeFileName(int argc, char** argv, int* i, std::string* value, std::string* error) {
+  if (!TakeValue(argc, argv, i, value, error)) return false;
+  if (!value->empty()) return true;
+  *error = std::string("option ") + argv[*i - 1] + " needs a file name, not an empty one";
+  return false;
+}
+
 bool ParseOptions(int argc, char** argv, FrontEndOptions* o, std::string* error) {
+  std::set<std::string> seen;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i], value;
+    // A second value would silently replace the first.
+    if (!seen.insert(arg == "-h" ? "--help" : arg).second) {
+      *error = "option " + arg + " is given twice";
+      return false;
+    }
     if (arg == "--headless") {
       o->headless = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -71,15 +86,15 @@ bool ParseOptions(int argc, char** argv, FrontEndOptions* o, std::string* error)
     } else if (arg == "--list-audio-devices") {
       o->listAudioDevices = true;
     } else if (arg == "--script") {
-      if (!TakeValue(argc, argv, &i, &o->script, error)) return false;
+      if (!TakeFileName(argc, argv, &i, &o->script, error)) return false;
     } else if (arg == "--scale") {
       if (!TakeValue(argc, argv, &i, &value, error) ||
           !ParseNumber(arg, value, 1, kMaxScale, &o->scale, error))
         return false;
     } else if (arg == "--mic") {
-      if (!TakeValue(argc, argv, &i, &o->micFile, error)) return false;
+      if (!TakeFileName(argc, argv, &i, &o->micFile, error)) return false;
     } else if (arg == "--record") {
-      if (!TakeValue(argc, argv, &i, &o->recordFile, error)) return false;
+      if (!TakeFileName(argc, argv, &i, &o->recordFile, error)) return false;
     } else if (arg == "--audio-device") {
       if (!TakeValue(argc, argv, &i, &o->audioDevice, error)) return false;
     } else if (arg == "--wave-fault") {
@@ -96,6 +111,13 @@ bool ParseOptions(int argc, char** argv, FrontEndOptions* o, std::string* error)
   if (!o->waveFault.empty() && !o->headless) {
     *error = "--wave-fault works only with --headless";
     return false;
+  }
+  // Headless there is no window to scale and no sound device to choose.
+  for (const char* windowOnly : {"--scale", "--audio-device"}) {
+    if (o->headless && seen.count(windowOnly)) {
+      *error = std::string(windowOnly) + " works only in the window front end, not with --headless";
+      return false;
+    }
   }
   return true;
 }

@@ -17,7 +17,10 @@ namespace {
 bool g_closeSent = false;
 const FrontEnd* g_frontEnd = nullptr;
 
-void Cleanup() {
+// After a failed run the recording is not left under its name.
+void Cleanup(bool failed) {
+  CloseScript();  // its reader thread may wake the window
+  if (failed) DiscardWaveRecording();
   StopWaveBackend();
   if (g_frontEnd && g_frontEnd->close) g_frontEnd->close();
   ShutdownPlatform();
@@ -48,6 +51,7 @@ int RunFrontEnd(int argc, char** argv, const ProgramEntry& program, const FrontE
   FrontEndOptions o;
   std::string error;
   if (!ParseOptions(argc, argv, &o, &error)) return Fail(error);
+  if (o.headless) EndOnTerminationSignals();
   if (o.help) {
     std::fputs(UsageText(), stdout);
     return 0;
@@ -76,12 +80,12 @@ int RunFrontEnd(int argc, char** argv, const ProgramEntry& program, const FrontE
   if (chosen->started) chosen->started();
   WaveOptions wave{o.micFile, o.recordFile, o.audioDevice, o.waveFault};
   if (!StartWaveBackend(chosen->wave, wave, &error)) {
-    Cleanup();
+    Cleanup(false);
     return Fail(error);
   }
   if (o.failAlloc) FailNthAllocation(o.failAlloc);
   SetIdleHook(chosen->idle);
   int code = program.run();
-  Cleanup();
+  Cleanup(false);
   return WaveRecordingLost() ? 2 : code;  // a file error, reported by the recorder
 }

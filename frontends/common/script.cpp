@@ -1,13 +1,19 @@
 // The script interpreter (see script.h for the language).
 #include "frontends/common/script.h"
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
-#include <fstream>
-#include <iostream>
-#include <memory>
+#include <mutex>
 #include <sstream>
+#include <thread>
 #include "platform/core/automation.h"
 #include "platform/core/clock.h"
 #include "platform/core/frontend.h"
@@ -18,6 +24,8 @@ namespace {
 constexpr int kDefaultDragSteps = 8;
 constexpr int kMaxDragSteps = 10000;
 constexpr long kMaxWaitMs = 24L * 3600 * 1000;
+// A line without an end (--script /dev/zero) must not grow without bound.
+constexpr size_t kMaxLineBytes = 4096;
 
 struct InputEvent {
   bool pointer;
@@ -29,22 +37,33 @@ struct InputEvent {
   bool text;         // only the character
 };
 
-std::unique_ptr<std::ifstream> g_file;
-std::istream* g_in = nullptr;
+// The script's bytes, read in pieces and cut into lines.
+struct LineSource {
+  int fd = -1;
+  bool ownFd = false;
+  bool eof = false;
+  std::string buffered;  // read, not yet cut into lines
+};
+
+enum class Cut { Line, NeedMore, End, TooLong, Failed };
+
+LineSource g_source;
+bool g_open = false;
 int g_line = 0;
 std::string g_path;  // named in every line error
 std::deque<InputEvent> g_pending;
 uint64_t g_waitTarget = UINT64_MAX;
-void (*g_cleanup)() = nullptr;
+void (*g_cleanup)(bool failed) = nullptr;
+volatile sig_atomic_t g_terminate = 0;
 
-// Control bytes of a bad line are shown as \xNN, so they cannot cut or
-// garble the message.
+// Control bytes and bytes from 0x80 on of a bad line are shown as \xNN, so
+// they cannot cut or garble the message and standard error stays UTF-8.
 std::string Printable(const std::string& s) {
   std::string out;
   for (unsigned char c : s) {
     char hex[8];
     std::snprintf(hex, sizeof hex, "\\x%02x", c);
-    out += c < 0x20 || c == 0x7F ? std::string(hex) : std::string(1, char(c));
+    out += c < 0x20 || c >= 0x7F ? std::string(hex) : std::string(1, char(c));
   }
   return out;
 }
@@ -127,10 +146,10 @@ void Key(const std::string& combo) {
   std::string rest = combo;
   for (size_t plus; (plus = rest.find('+')) != std::string::npos && plus + 1 < rest.size();) {
     std::string mod = rest.substr(0, plus);
-    if (mod == "ctrl") mods |= kModCtrl;
-    else if (mod == "shift") mods |= kModShift;
-    else if (mod == "alt") mods |= kModAlt;
-    else LineError("unknown modifier '" + mod + "' in '" + combo + "'");
+    LParam bit = mod == "ctrl" ? kModCtrl : mod == "shift" ? kModShift : mod == "alt" ? kModAlt : 0;
+    if (!bit) LineError("unknown modifier '" + mod + "' in '" + combo + "'");
+    if (mods & bit) LineError("modifier '" + mod + "' given twice in '" + combo + "'");
+    mods |= bit;
     rest = rest.substr(plus + 1);
   }
   uint32_t vk = 0;
@@ -193,10 +212,19 @@ void State(const std::string& path) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) LineError("cannot write the state to standard output");
     return;
   }
-  std::ofstream out(path);
-  out << text;
-  out.close();
-  if (!out) LineError("cannot write " + path);
+  // Written beside the target and renamed once complete: a full disk leaves
+  // nothing under the name.
+  std::string part = path + ".part";
+  FILE* out = std::fopen(part.c_str(), "wb");
+  if (!out) LineError("cannot write " + path + ": " + std::strerror(errno));
+  bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  int err = errno;
+  if (std::fclose(out) != 0 && ok) ok = false, err = errno;
+  if (ok && std::rename(part.c_str(), path.c_str()) != 0) ok = false, err = errno;
+  if (!ok) {
+    std::remove(part.c_str());
+    LineError("cannot write " + path + ": " + std::strerror(err));
+  }
 }
 
 void Run(std::string line) {
@@ -248,29 +276,160 @@ void Inject(const InputEvent& e) {
 }  // namespace
 
 bool OpenScript(const std::string& path, std::string* error) {
+  CloseScript();
   g_line = 0;
   g_path = path == "-" ? "standard input" : path;
   g_pending.clear();
   g_waitTarget = UINT64_MAX;
+  g_source = LineSource{};
   if (path == "-") {
-    g_file.reset();
-    g_in = &std::cin;
-    return true;
+    g_source.fd = STDIN_FILENO;
+  } else {
+    g_source.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    // A folder opens, but reading it fails: say so now, not after the start.
+    int err = g_source.fd < 0 ? errno : fstat(g_source.fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    if (err) {
+      if (g_source.fd >= 0) close(g_source.fd);
+      g_source.fd = -1;
+      *error = "cannot read script " + path + ": " + std::strerror(err);
+      return false;
+    }
+    g_source.ownFd = true;
   }
-  g_file = std::make_unique<std::ifstream>(path);
-  if (!*g_file) {
-    *error = "cannot read script " + path;
-    g_file.reset();
-    g_in = nullptr;
-    return false;
-  }
-  g_in = g_file.get();
+  g_open = true;
   return true;
 }
 
-bool ScriptOpen() { return g_in != nullptr; }
+bool ScriptOpen() { return g_open; }
+
+namespace {
+
+// Reads once more from the script; false with errno set on a read error.
+// An interrupted read of a run that was asked to end reads as the end.
+bool ReadMore(LineSource* source) {
+  char bytes[4096];
+  ssize_t n = read(source->fd, bytes, sizeof bytes);
+  if (n > 0) source->buffered.append(bytes, size_t(n));
+  else if (n == 0) source->eof = true;
+  else if (errno == EINTR && g_terminate) source->eof = true, source->buffered.clear();
+  else if (errno != EINTR && errno != EAGAIN) return false;
+  return true;
+}
+
+// The next whole line from what was read so far.
+Cut CutLine(LineSource* source, std::string* line) {
+  size_t end = source->buffered.find('\n');
+  if (std::min(end, source->buffered.size()) > kMaxLineBytes) return Cut::TooLong;
+  if (end == std::string::npos) {
+    if (!source->eof) return Cut::NeedMore;
+    if (source->buffered.empty()) return Cut::End;
+    end = source->buffered.size();  // the last line has no line end
+  }
+  line->assign(source->buffered, 0, end);
+  source->buffered.erase(0, std::min(end + 1, source->buffered.size()));
+  return Cut::Line;
+}
+
+// The window front end reads the script on a thread of its own, so a script
+// that comes slowly (a pipe, a terminal) never holds up the message loop.
+struct Reader {
+  std::thread thread;
+  std::mutex mutex;
+  std::deque<std::string> lines;  // cut, not yet run
+  Cut last = Cut::NeedMore;       // End, TooLong or Failed once finished
+  int error = 0;
+  int quit[2] = {-1, -1};  // written to end the thread
+  void (*wake)() = nullptr;
+};
+Reader* g_reader = nullptr;
+
+void ReaderLoop(Reader* r) {
+  Cut cut = Cut::NeedMore;
+  int error = 0;
+  while (cut == Cut::NeedMore) {
+    pollfd fds[2] = {{g_source.fd, POLLIN, 0}, {r->quit[0], POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      cut = Cut::Failed, error = errno;
+      break;
+    }
+    if (fds[1].revents) return;
+    if (!ReadMore(&g_source)) {
+      cut = Cut::Failed, error = errno;
+      break;
+    }
+    std::string line;
+    std::lock_guard<std::mutex> lock(r->mutex);
+    while ((cut = CutLine(&g_source, &line)) == Cut::Line) r->lines.push_back(std::move(line));
+    if (cut != Cut::NeedMore) r->last = cut;
+    if (!r->lines.empty() || cut != Cut::NeedMore) r->wake();
+  }
+  std::lock_guard<std::mutex> lock(r->mutex);
+  r->last = cut, r->error = error;
+  r->wake();
+}
+
+// The next line to run: Line, NeedMore (the reader has none yet), or how the
+// script ended.
+Cut NextLine(std::string* line, int* error) {
+  if (!g_reader) {
+    for (;;) {
+      Cut cut = CutLine(&g_source, line);
+      if (cut != Cut::NeedMore) return cut;
+      if (!ReadMore(&g_source)) {
+        *error = errno;
+        return Cut::Failed;
+      }
+    }
+  }
+  std::lock_guard<std::mutex> lock(g_reader->mutex);
+  if (g_reader->lines.empty()) {
+    *error = g_reader->error;
+    return g_reader->last;
+  }
+  *line = std::move(g_reader->lines.front());
+  g_reader->lines.pop_front();
+  return Cut::Line;
+}
+
+}  // namespace
+
+void ReadScriptInBackground(void (*wake)()) {
+  if (!g_open || g_reader) return;
+  g_reader = new Reader;
+  g_reader->wake = wake;
+  if (pipe2(g_reader->quit, O_CLOEXEC) != 0) {
+    delete g_reader;
+    g_reader = nullptr;  // then read on the GUI thread
+    return;
+  }
+  g_reader->thread = std::thread(ReaderLoop, g_reader);
+}
+
+void CloseScript() {
+  if (g_reader) {
+    char byte = 1;
+    if (write(g_reader->quit[1], &byte, 1) != 1) {
+    }  // the thread is at its end already
+    g_reader->thread.join();
+    close(g_reader->quit[0]);
+    close(g_reader->quit[1]);
+    delete g_reader;
+    g_reader = nullptr;
+  }
+  if (g_source.ownFd) close(g_source.fd);
+  g_source = LineSource{};
+  g_open = false;
+}
 
 ScriptStep StepScript() {
+  if (g_terminate) {  // SIGTERM or SIGINT: end as the script's end does
+    g_pending.clear();
+    g_waitTarget = UINT64_MAX;
+    CloseScript();
+    return ScriptStep::Ended;
+  }
   if (!g_pending.empty()) {
     InputEvent e = g_pending.front();
     g_pending.pop_front();
@@ -282,10 +441,23 @@ ScriptStep StepScript() {
     if (reached) g_waitTarget = UINT64_MAX;
     return reached || IsVirtualClock() ? ScriptStep::Progress : ScriptStep::Waiting;
   }
+  if (!g_open) return ScriptStep::Ended;
   std::string line;
-  if (!g_in || !std::getline(*g_in, line)) {
-    g_in = nullptr;
-    return ScriptStep::Ended;
+  int error = 0;
+  switch (NextLine(&line, &error)) {
+    case Cut::Line:
+      break;
+    case Cut::NeedMore:
+      return ScriptStep::Waiting;
+    case Cut::End:
+      CloseScript();
+      return ScriptStep::Ended;
+    case Cut::TooLong:
+      ++g_line;
+      LineError("line longer than " + std::to_string(kMaxLineBytes) + " bytes");
+    case Cut::Failed:
+      ++g_line;
+      LineError(std::string("cannot read the script: ") + std::strerror(error));
   }
   ++g_line;
   Run(line);
@@ -294,7 +466,22 @@ ScriptStep StepScript() {
 
 uint64_t ScriptWaitTarget() { return g_waitTarget; }
 
-void SetRunCleanup(void (*cleanup)()) { g_cleanup = cleanup; }
+void SetRunCleanup(void (*cleanup)(bool failed)) { g_cleanup = cleanup; }
+
+namespace {
+void OnTerminate(int) { g_terminate = 1; }
+}  // namespace
+
+void EndOnTerminationSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnTerminate;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no restart: a blocked read of the script returns
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+bool TerminationRequested() { return g_terminate != 0; }
 
 // Called from deep inside the program's loop: after the cleanup nothing of
 // the program's state is torn down, the process just ends.
@@ -302,6 +489,6 @@ void FailRun(const std::string& message) {
   std::fflush(stdout);
   std::fprintf(stderr, "%s\n", message.c_str());
   std::fflush(stderr);
-  if (g_cleanup) g_cleanup();
+  if (g_cleanup) g_cleanup(true);
   std::_Exit(2);
 }

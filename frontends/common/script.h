@@ -17,10 +17,16 @@
 // Opens FILE, or standard input for "-". False with a message naming the file.
 bool OpenScript(const std::string& path, std::string* error);
 bool ScriptOpen();
+// From now on the script is read on a thread of its own, which calls wake
+// (from that thread) whenever lines or the end arrive: for a real-time loop
+// that must not stop in a read. StepScript then says Waiting until a line is there.
+void ReadScriptInBackground(void (*wake)());
+// Stops the reading; the script then counts as ended. Safe to call twice.
+void CloseScript();
 
 enum class ScriptStep {
   Progress,  // did something: injected input, moved the clock, ran a command
-  Waiting,   // (real clock) waiting for WaitTarget()
+  Waiting,   // (real clock) waiting for WaitTarget() or for the next line
   Ended,     // no more commands
 };
 // Runs the next piece of the script. A malformed line or a failed file
@@ -31,5 +37,11 @@ uint64_t ScriptWaitTarget();
 
 // Ends the run with code 2 after message (the front end's cleanup runs first).
 [[noreturn]] void FailRun(const std::string& message);
-// Set by the front end: what must happen before any exit (wave recording...).
-void SetRunCleanup(void (*cleanup)());
+// Set by the front end: what must happen before any exit (wave recording...);
+// failed is true on the way to exit code 2.
+void SetRunCleanup(void (*cleanup)(bool failed));
+
+// SIGTERM and SIGINT end the run as the script's end does: StepScript says
+// Ended from then on (for the headless front end; SDL handles them in the window).
+void EndOnTerminationSignals();
+bool TerminationRequested();

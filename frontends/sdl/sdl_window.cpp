@@ -181,6 +181,7 @@ bool StartSdlWindow(int scale, std::string* error) {
   SDL_StartTextInput();
   SetWakeHook(Wake);
   SetRaiseHook(Raise);
+  ReadScriptInBackground(Wake);
   return true;
 }
 
@@ -201,9 +202,13 @@ void SdlIdle() {
   if (ScriptOpen()) {
     uint64_t target = ScriptWaitTarget();
     if (target == UINT64_MAX || ClockNow() >= target) {
-      if (StepScript() != ScriptStep::Ended) return;
-      if (!CloseMainWindowAtScriptEnd()) FailRun("zelvatro: no main window to close");
-      return;
+      ScriptStep step = StepScript();
+      if (step == ScriptStep::Progress) return;
+      if (step == ScriptStep::Ended) {
+        if (!CloseMainWindowAtScriptEnd()) FailRun("zelvatro: no main window to close");
+        return;
+      }
+      // Waiting for the reader's next line: it wakes the loop.
     }
   }
   SDL_Event e;

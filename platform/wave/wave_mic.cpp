@@ -7,30 +7,63 @@
 
 #include "platform/wave/wave_backend.h"
 
-// Averages the channels of each frame.
-static std::vector<double> MixToMono(const std::vector<double>& frames, int channels) {
-  std::vector<double> mono(frames.size() / size_t(channels));
-  for (size_t i = 0; i < mono.size(); ++i) {
-    double sum = 0;
-    for (int c = 0; c < channels; ++c) sum += frames[i * size_t(channels) + size_t(c)];
-    mono[i] = sum / channels;
-  }
-  return mono;
-}
+// The file is decoded in pieces, so memory follows the data it really holds
+// and never what its header claims.
+constexpr sf_count_t kChunkFrames = 4096;
+constexpr size_t kMaxMicSamples = size_t(kMaxMicSeconds) * kWaveRate;
 
-// Linear interpolation to kWaveRate; the input is normalised to +-1.
-static void Resample(const std::vector<double>& in, int rate, std::vector<int16_t>* out) {
-  size_t count = size_t(double(in.size()) * kWaveRate / rate);
-  out->resize(count);
-  for (size_t i = 0; i < count; ++i) {
-    double at = double(i) * rate / kWaveRate;
-    size_t j = std::min(size_t(at), in.size() - 1);
-    size_t k = std::min(j + 1, in.size() - 1);
-    double frac = at - double(j);
-    double v = (in[j] * (1 - frac) + in[k] * frac) * 32768.0;
-    (*out)[i] = int16_t(std::clamp(std::lround(v), -32768L, 32767L));
+// Linear interpolation to kWaveRate, fed piece by piece: output sample i lies
+// at input position i * rate / kWaveRate, between inputs j and j + 1 (the last
+// input repeats past the end).
+struct Resampler {
+  int rate;
+  std::vector<double> window;  // input from index base on
+  uint64_t base = 0;
+  uint64_t next = 0;  // the next output sample
+  std::vector<int16_t>* out;
+
+  double At(uint64_t i) const { return double(i) * rate / kWaveRate; }
+
+  void Emit(double a, double b, double frac) {
+    double v = (a * (1 - frac) + b * frac) * 32768.0;
+    out->push_back(int16_t(std::clamp(std::lround(v), -32768L, 32767L)));
+    ++next;
   }
-}
+
+  // Every output whose two inputs have arrived; false past the length limit.
+  bool Feed() {
+    uint64_t have = base + window.size();
+    for (;;) {
+      double at = At(next);
+      uint64_t j = uint64_t(at);
+      if (j + 1 >= have) break;
+      if (out->size() >= kMaxMicSamples) return false;
+      Emit(window[j - base], window[j + 1 - base], at - double(j));
+    }
+    uint64_t keep = std::min<uint64_t>(uint64_t(At(next)), have) - base;
+    window.erase(window.begin(), window.begin() + std::ptrdiff_t(keep));
+    base += keep;
+    return true;
+  }
+
+  // The outputs up to the length that all the input gives.
+  bool Finish() {
+    uint64_t total = base + window.size();
+    if (total == 0) return true;
+    size_t count = size_t(double(total) * kWaveRate / rate);
+    if (count > kMaxMicSamples) return false;
+    while (next < count) {
+      double at = At(next);
+      uint64_t j = std::min<uint64_t>(uint64_t(at), total - 1), k = std::min(j + 1, total - 1);
+      Emit(window[j - base], window[k - base], at - double(j));
+    }
+    out->resize(std::min(out->size(), count));
+    return true;
+  }
+};
+
+// Beyond full scale is full scale of the same sign; NaN is silence.
+static double Clamped(double v) { return std::isnan(v) ? 0.0 : std::clamp(v, -1.0, 1.0); }
 
 static bool ReadOpened(SNDFILE* file, const SF_INFO& info, std::vector<int16_t>* samples,
                        std::string* error) {
@@ -38,23 +71,40 @@ static bool ReadOpened(SNDFILE* file, const SF_INFO& info, std::vector<int16_t>*
     *error = "it holds no samples";
     return false;
   }
+  const std::string tooLong = "it is longer than " + std::to_string(kMaxMicSeconds) + " seconds";
   if (info.frames > sf_count_t(info.samplerate) * kMaxMicSeconds) {
-    *error = "it is longer than " + std::to_string(kMaxMicSeconds) + " seconds";
+    *error = tooLong;
     return false;
   }
-  if (info.samplerate == int(kWaveRate) && info.channels == 1) {
-    samples->resize(size_t(info.frames));
-    samples->resize(size_t(sf_readf_short(file, samples->data(), info.frames)));
-    return true;
+  samples->clear();
+  Resampler resampler{info.samplerate, {}, 0, 0, samples};
+  std::vector<double> chunk(size_t(kChunkFrames) * size_t(info.channels));
+  sf_count_t decoded = 0;
+  for (sf_count_t got; (got = sf_readf_double(file, chunk.data(), kChunkFrames)) > 0;) {
+    decoded += got;
+    for (sf_count_t f = 0; f < got; ++f) {  // the channels averaged
+      double sum = 0;
+      for (int c = 0; c < info.channels; ++c) sum += Clamped(chunk[size_t(f) * size_t(info.channels) + size_t(c)]);
+      resampler.window.push_back(sum / info.channels);
+    }
+    if (decoded > info.frames || !resampler.Feed()) {
+      *error = tooLong;
+      return false;
+    }
   }
-  std::vector<double> frames(size_t(info.frames) * size_t(info.channels));
-  sf_count_t got = sf_readf_double(file, frames.data(), info.frames);
-  frames.resize(size_t(got) * size_t(info.channels));
-  if (frames.empty()) {
-    *error = "it holds no samples";
+  if (sf_error(file) != SF_ERR_NO_ERROR) {
+    *error = std::string("its sound data is damaged (") + sf_strerror(file) + ")";
     return false;
   }
-  Resample(MixToMono(frames, info.channels), info.samplerate, samples);
+  if (decoded < info.frames) {
+    *error = "it holds " + std::to_string(decoded) + " of the " + std::to_string(info.frames) +
+             " frames its header claims";
+    return false;
+  }
+  if (!resampler.Finish()) {
+    *error = tooLong;
+    return false;
+  }
   // Too short to give one sample at our rate: an empty source would make the
   // input fall back to the capture device instead of the file.
   if (samples->empty()) *error = "it holds no samples";
@@ -71,6 +121,9 @@ bool ReadMicFile(const std::string& path, std::vector<int16_t>* samples, std::st
   std::string reason;
   bool ok = info.channels > 0 && info.samplerate > 0 && ReadOpened(file, info, samples, &reason);
   sf_close(file);
-  if (!ok) *error = "cannot use mic file " + path + ": " + (reason.empty() ? "bad format" : reason);
+  if (!ok) {
+    samples->clear();
+    *error = "cannot use mic file " + path + ": " + (reason.empty() ? "bad format" : reason);
+  }
   return ok;
 }

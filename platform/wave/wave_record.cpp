@@ -36,6 +36,7 @@ static std::string g_path;
 static std::string g_writeError;  // set once, by whichever thread writes
 static std::atomic<bool> g_writeFailed{false};
 static bool g_recordingLost = false;
+static bool g_discard = false;
 
 static void WriteToFile(const int16_t* samples, size_t count) {
   if (count == 0 || g_writeFailed.load(std::memory_order_relaxed)) return;
@@ -81,6 +82,7 @@ bool OpenWaveRecording(const std::string& path, bool threaded, std::string* erro
   g_path = path;
   g_writeFailed = false;
   g_recordingLost = false;
+  g_discard = false;
   g_threaded = threaded;
   if (threaded) {
     g_ringWritten = g_ringRead = g_ringDropped = 0;
@@ -127,7 +129,11 @@ void CloseWaveRecording() {
     std::fprintf(stderr, "zelvatro: cannot write recording %s: %s\n", g_path.c_str(), g_writeError.c_str());
     std::remove(g_path.c_str());
     g_recordingLost = true;
+  } else if (g_discard) {
+    std::remove(g_path.c_str());
   }
 }
+
+void DiscardWaveRecording() { g_discard = true; }
 
 bool WaveRecordingLost() { return g_recordingLost; }

@@ -17,5 +17,7 @@ void RecordPlayedSamples(const int16_t* samples, size_t count);
 // When a write had failed, it reports that on standard error and removes
 // the file instead.
 void CloseWaveRecording();
-// True once a closed recording was removed that way.
+// The run failed: the next close removes the file instead of finishing it.
+void DiscardWaveRecording();
+// True once a closed recording was removed after a failed write.
 bool WaveRecordingLost();

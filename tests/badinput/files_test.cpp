@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -46,8 +48,10 @@ TEST(BadScript, MissingOrMalformedEndsTheRunNamingTheFile) {
   RunResult none = RunProcess(ZELVATRO_EXE, {"--headless", "--script", missing});
   ExpectFailureNaming(none, missing, "a missing script");
 
-  const std::string malformed[] = {"bogus 1 2", "tap 240 10", "wait -5", "drag 1 2 3", "key ctrl+",
-                                   "type \xff\xfe", "state", std::string("tap 1 2\0x", 9)};
+  const std::string malformed[] = {"bogus 1 2",   "tap 240 10",      "wait -5",
+                                   "drag 1 2 3",  "key ctrl+",       "key ctrl+ctrl+a",
+                                   "type \xff\xfe", "state",           std::string("tap 1 2\0x", 9),
+                                   std::string(4097, ' ')};
   for (const std::string& line : malformed) {
     std::string path = TempPath("bad.zvs");
     WriteFile(path, std::string("state -\n") + line + "\nstate -\n");
@@ -57,6 +61,63 @@ TEST(BadScript, MissingOrMalformedEndsTheRunNamingTheFile) {
     EXPECT_EQ(r.states.size(), 1u) << line << ": the lines before it should have run";
     std::remove(path.c_str());
   }
+}
+
+// Bytes from 0x80 on are shown as \xNN: the message stays valid UTF-8
+// whatever the line held.
+TEST(BadScript, EchoedBytesAreEscaped) {
+  std::string path = TempPath("echo.zvs");
+  WriteFile(path, "\xc3\xa9\x80 1 2\n");
+  RunResult r = RunProcess(ZELVATRO_EXE, {"--headless", "--script", path});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("unknown command '\\xc3\\xa9\\x80'"), std::string::npos) << r.err;
+  for (unsigned char c : r.err) EXPECT_LT(c, 0x80) << r.err;
+  std::remove(path.c_str());
+}
+
+// Sources that never end a line or cannot be read: a message and exit 2,
+// at once, instead of growing memory or ending quietly with exit 0.
+TEST(BadScript, EndlessLinesAndUnreadableSources) {
+  struct Case {
+    const char* what;
+    std::string command;
+    const char* message;
+  } cases[] = {
+      {"/dev/zero", std::string(ZELVATRO_EXE) + " --headless --script /dev/zero",
+       "script:1: line longer than 4096 bytes (in /dev/zero)"},
+      {"a folder as standard input", std::string(ZELVATRO_EXE) + " --headless --script - < /",
+       "script:1: cannot read the script: Is a directory (in standard input)"},
+      {"a folder", std::string(ZELVATRO_EXE) + " --headless --script /", "cannot read script /: Is a directory"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = RunProcess("/bin/sh", {"-c", "ulimit -t 20; exec " + c.command}, 30);
+    EXPECT_EQ(r.exitCode, 2) << c.what << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
+  }
+  // A line of exactly the limit still runs.
+  std::string path = TempPath("long.zvs");
+  WriteFile(path, "state -" + std::string(4096 - 7, ' ') + "\n");
+  RunResult r = RunProcess(ZELVATRO_EXE, {"--headless", "--script", path});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.states.size(), 1u);
+  std::remove(path.c_str());
+}
+
+// SIGTERM while the script waits for its next line ends the run as Exit
+// does: exit code 0 and the recording complete.
+TEST(Signals, TerminationEndsTheRunAsExitDoes) {
+  std::string wav = TempPath("term.wav");
+  std::string fifo = TempPath("term.fifo");
+  std::string command = "mkfifo " + fifo + "; " + ZELVATRO_EXE + " --headless --script " + fifo + " --record " +
+                        wav + " & pid=$!; exec 4>" + fifo + "; echo 'tap 218 36' >&4; echo 'wait 1000' >&4; " +
+                        "sleep 1; kill -TERM $pid; wait $pid";
+  RunResult r = RunProcess("/bin/sh", {"-c", command}, 20);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::ifstream in(wav, std::ios::binary | std::ios::ate);
+  EXPECT_EQ(int64_t(in.tellg()), 44 + 22050 * 2) << "the recording of the one second played";
+  std::remove(wav.c_str());
+  std::remove(fifo.c_str());
 }
 
 TEST(BadMicFile, RefusedBeforeTheProgramStarts) {
@@ -84,6 +145,38 @@ TEST(BadMicFile, RefusedBeforeTheProgramStarts) {
     EXPECT_TRUE(r.states.empty()) << c.what << ": the program ran";
     std::remove(path.c_str());
   }
+}
+
+// A small file whose header claims 8 channels at 655350 Hz for 599 s: the
+// program refuses it without trying to allocate what the header claims (the
+// address space is capped, so an attempt fails here instead of the machine
+// running out of memory).
+TEST(BadMicFile, HeaderThatClaimsFarMoreThanTheFileHolds) {
+  if (system("command -v sox > /dev/null 2>&1") != 0) GTEST_SKIP() << "no sox";
+  std::string flac = TempPath("claims.flac");
+  ASSERT_EQ(system(("sox -n -r 96000 -c 8 -b 16 " + flac + " synth 0.1 sine 440").c_str()), 0);
+  std::string bytes;
+  {
+    std::ifstream in(flac, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(bytes.size(), 17000u);
+  bytes.resize(17000);
+  // Stream info from byte 18: 20 bits rate, 3 bits channels - 1, 5 bits
+  // bits - 1, 36 bits frame count.
+  uint64_t rate = 655350, fields = (rate << 44) | (uint64_t(7) << 41) | (uint64_t(15) << 36) | (599 * rate);
+  for (int i = 0; i < 8; ++i) bytes[18 + size_t(i)] = char(fields >> (56 - 8 * i));
+  WriteFile(flac, bytes);
+#if defined(__SANITIZE_ADDRESS__)
+  std::string cap = "";  // the sanitizer's shadow memory needs the address space
+#else
+  std::string cap = "ulimit -v 2000000; ";
+#endif
+  RunResult r = RunProcess("/bin/sh", {"-c", cap + "exec " + ZELVATRO_EXE + " --headless --mic " + flac +
+                                                 " --script /dev/null"});
+  ExpectFailureNaming(r, flac, "a lying header");
+  EXPECT_NE(r.err.find("cannot use mic file"), std::string::npos) << r.err;
+  std::remove(flac.c_str());
 }
 
 // Outputs that cannot be opened: a missing folder, a folder in the way.
@@ -124,6 +217,27 @@ TEST(OutputCutShort, NoPartialScreenshotIsLeft) {
   ExpectFailureNaming(r, png, "a screenshot cut short");
   EXPECT_FALSE(Exists(png)) << "a partial PNG was left under its name";
   std::remove(png.c_str());
+}
+
+TEST(OutputCutShort, NoEmptyStateFileIsLeft) {
+  std::string json = TempPath("cut.json");
+  RunResult r = RunWithFileLimit(1, "state " + json + "\n", {});
+  ExpectFailureNaming(r, json, "a state file cut short");
+  EXPECT_FALSE(Exists(json)) << "a partial state file was left under its name";
+  EXPECT_FALSE(Exists(json + ".part"));
+}
+
+// A run that fails later (a script error) leaves no recording behind.
+TEST(OutputCutShort, FailedRunLeavesNoRecording) {
+  std::string wav = TempPath("failed.wav");
+  std::string script = TempPath("failed.zvs");
+  WriteFile(script, "tap 218 36\nwait 500\nstate -\nbogus\n");
+  RunResult r = RunProcess(ZELVATRO_EXE, {"--headless", "--script", script, "--record", wav});
+  ExpectFailureNaming(r, script, "a script error at line 4");
+  EXPECT_EQ(r.states.size(), 1u);
+  EXPECT_FALSE(Exists(wav)) << "the failed run's recording was left under its name";
+  std::remove(wav.c_str());
+  std::remove(script.c_str());
 }
 
 TEST(OutputCutShort, RecordingThatCannotBeFinishedIsReportedAndRemoved) {

@@ -102,12 +102,20 @@ TEST(FrontEndOptions, UsageErrorsAndInformation) {
       {{"--headless", "--script"}, 2, "needs a value"},
       {{"--headless", "--script", "/nonexistent/s.zvs"}, 2, "/nonexistent/s.zvs"},
       {{"--wave-fault", "open-fails"}, 2, "--headless"},
+      {{"--headless", "--headless"}, 2, "option --headless is given twice"},
+      {{"--headless", "--record", "a.wav", "--record", "b.wav"}, 2, "option --record is given twice"},
+      {{"--headless", "--script", ""}, 2, "--script needs a file name"},
+      {{"--headless", "--mic", ""}, 2, "--mic needs a file name"},
+      {{"--headless", "--record", ""}, 2, "--record needs a file name"},
+      {{"--headless", "--scale", "2"}, 2, "--scale works only in the window front end"},
+      {{"--headless", "--audio-device", "x"}, 2, "--audio-device works only in the window front end"},
+      {{"--headless", "--script", "/"}, 2, "cannot read script /: Is a directory"},
   };
   for (const Case& c : cases) {
     RunResult r = RunProcess(DEMO_EXE, c.args, 60);
-    EXPECT_EQ(r.exitCode, c.code) << c.args[0];
+    EXPECT_EQ(r.exitCode, c.code) << c.text;
     const std::string& where = c.code == 0 ? r.out : r.err;
-    EXPECT_NE(where.find(c.text), std::string::npos) << c.args[0] << ": " << r.out << r.err;
+    EXPECT_NE(where.find(c.text), std::string::npos) << c.text << ": " << r.out << r.err;
   }
 }
 
@@ -136,3 +144,22 @@ TEST(WindowFrontEnd, RunsAScriptInRealTimeAndSleepsWhenIdle) {
   EXPECT_GE(r.states[0]["demo"]["ticks"].get<int>(), 8);  // 100 ms timer over a second
   EXPECT_LT(r.cpuSeconds, 0.5);  // asleep between the ticks, not polling
 }
+
+namespace {
+
+// A script on standard input that pauses: the loop goes on meanwhile (the
+// 100 ms timer ticks through the second without a line), instead of
+// stopping in the read until the next line comes.
+TEST(WindowFrontEnd, StandardInputNeverHoldsUpTheLoop) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::string command = std::string("(echo 'key t'; sleep 1; echo 'state -') | ") + DEMO_EXE +
+                        " --scale 1 --script -";
+  RunResult r = RunProcess("/bin/sh", {"-c", command}, 60);
+  ASSERT_EQ(r.exitCode, kDemoQuitCode) << r.err;
+  ASSERT_EQ(r.states.size(), 1u);
+  EXPECT_GE(r.states[0]["demo"]["ticks"].get<int>(), 8);
+  EXPECT_LT(r.cpuSeconds, 0.5);  // and it sleeps while it waits for the line
+}
+
+}  // namespace

@@ -1,4 +1,10 @@
 // The --mic reader and the start-up checks of the wave options.
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <utility>
+
 #include "platform/wave/wave_backend.h"
 #include "platform/wave/wave_mic.h"
 #include "tests/platform/wave_test_files.h"
@@ -48,6 +54,75 @@ TEST(MicFile, RefusesMissingAndEmptyFilesNamingThem) {
   EXPECT_NE(error.find("/nonexistent-dir/rec.wav"), std::string::npos);
   std::filesystem::remove(empty);
   std::filesystem::remove(tiny);
+}
+
+// Float samples beyond full scale are full scale of their sign, not wrapped.
+TEST(MicFile, FloatSamplesBeyondFullScaleClampWithTheirSign) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<float> in = {1.5f, -1.5f, inf, -inf, std::nanf(""), 0.5f, -0.25f, 1.0f};
+  const std::vector<int16_t> want = {32767, -32768, 32767, -32768, 0, 16384, -8192, 32767};
+  std::string path = WaveTempPath("float.wav");
+  SF_INFO info{};
+  info.samplerate = 22050;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr);
+  sf_write_float(file, in.data(), sf_count_t(in.size()));
+  sf_close(file);
+  std::vector<int16_t> samples;
+  std::string error;
+  ASSERT_TRUE(ReadMicFile(path, &samples, &error)) << error;
+  EXPECT_EQ(samples, want);
+  std::filesystem::remove(path);
+}
+
+// A FLAC file (its header counts the frames) whose frames are damaged, or
+// whose header claims far more than it holds: refused with the reason, and
+// memory follows the data, not the claim (8 channels at 655350 Hz for
+// 599 s would be 25 GB).
+TEST(MicFile, DamagedOrLyingFilesAreRefused) {
+  std::vector<int16_t> tone(22050 * 8);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = int16_t((i * 2654435761u) >> 20);
+  std::string good = WaveTempPath("tone.flac");
+  SF_INFO info{};
+  info.samplerate = 22050;
+  info.channels = 8;
+  info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+  SNDFILE* file = sf_open(good.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr);
+  sf_writef_short(file, tone.data(), sf_count_t(tone.size() / 8));
+  sf_close(file);
+  std::string bytes;
+  {
+    std::ifstream in(good, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(bytes.size(), 20000u);
+
+  std::string garbled = bytes;
+  for (size_t i = bytes.size() / 3; i < bytes.size() * 2 / 3; ++i) garbled[i] = char(i * 7);
+  // Stream info from byte 18: 20 bits rate, 3 bits channels - 1, 5 bits
+  // bits - 1, 36 bits frame count.
+  std::string lying = bytes.substr(0, 17000);
+  uint64_t rate = 655350, frames = 599 * rate;
+  uint64_t fields = (rate << 44) | (uint64_t(7) << 41) | (uint64_t(15) << 36) | frames;
+  for (int i = 0; i < 8; ++i) lying[18 + size_t(i)] = char(fields >> (56 - 8 * i));
+  for (const auto& [what, content] : {std::pair{"garbled", garbled}, {"lying", lying}}) {
+    std::string path = WaveTempPath(std::string(what) + ".flac");
+    std::ofstream(path, std::ios::binary) << content;
+    std::vector<int16_t> samples;
+    std::string error;
+    EXPECT_FALSE(ReadMicFile(path, &samples, &error)) << what;
+    EXPECT_NE(error.find(path), std::string::npos) << what << ": " << error;
+    EXPECT_TRUE(samples.empty()) << what;
+    std::filesystem::remove(path);
+  }
+  std::vector<int16_t> samples;
+  std::string error;
+  EXPECT_TRUE(ReadMicFile(good, &samples, &error)) << error;
+  EXPECT_EQ(samples.size(), 22050u);
+  std::filesystem::remove(good);
 }
 
 }  // namespace
