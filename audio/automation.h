@@ -2,6 +2,6 @@
 #pragma once
 #include <nlohmann/json.hpp>
 
-// state["audio"]: outputOpen, outputPaused, outputPosition (samples played
+// state["audio"]: outputOpen, outputPaused, outputLost, outputPosition (samples played
 // since the loop was queued), inputRecording, outCount, inCount.
 void AudioStateJson(nlohmann::json& state);

@@ -6,6 +6,7 @@
 #include <vector>
 #include "frontends/common/frontend_main.h"
 #include "frontends/common/script.h"
+#include "frontends/sdl/wave_sdl.h"
 #include "platform/core/clock.h"
 #include "platform/core/frontend.h"
 #include "platform/core/window.h"
@@ -139,6 +140,9 @@ void Handle(const SDL_Event& e) {
       break;
     case SDL_TEXTINPUT:
       TextInput(e.text.text);
+      break;
+    case SDL_AUDIODEVICEREMOVED:
+      NoteSdlAudioDeviceRemoved(e.adevice.which, e.adevice.iscapture != 0);
       break;
     default:
       if (e.type == g_userEvent && e.user.code == kRaiseCode) SDL_RaiseWindow(g_window);

@@ -32,6 +32,9 @@ static SdlOut g_out;
 // Callbacks that found the loop playing but could not fill the device buffer
 // (the chain ran out): heard as a gap, so it is reported at the end.
 static std::atomic<uint32_t> g_underruns{0};
+// Set when SDL reports the device removed (its server died): the callback
+// that SDL still calls then plays and records nothing.
+static std::atomic<bool> g_outLost{false};
 
 static SDL_AudioSpec DeviceSpec(SDL_AudioCallback callback) {
   SDL_AudioSpec spec{};
@@ -46,6 +49,10 @@ static SDL_AudioSpec DeviceSpec(SDL_AudioCallback callback) {
 // --- Output -------------------------------------------------------------
 
 static void PlayCallback(void*, Uint8* stream, int length) {
+  if (g_outLost.load(std::memory_order_relaxed)) {
+    SDL_memset(stream, 0, size_t(length));
+    return;
+  }
   int16_t chunk[kDeviceSamples];
   size_t wanted = size_t(length) / sizeof(int16_t);
   for (size_t done = 0; done < wanted;) {
@@ -168,6 +175,17 @@ static void OutUnlock(WaveOut out) {
   if (reinterpret_cast<SdlOut*>(out) == &g_out && g_out.open) SDL_UnlockAudioDevice(g_out.id);
 }
 
+static bool OutLost(WaveOut out) { return reinterpret_cast<SdlOut*>(out) == &g_out && g_outLost.load(); }
+
+void NoteSdlAudioDeviceRemoved(uint32_t which, bool capture) {
+  if (capture) {
+    NoteSdlCaptureRemoved(which);
+    return;
+  }
+  if (!g_out.open || which != g_out.id || g_outLost.exchange(true)) return;
+  std::fprintf(stderr, "zelvatro: the sound output device was lost; the program goes on without sound\n");
+}
+
 // --- Input (wave_sdl_input.cpp) ------------------------------------
 
 static uint32_t InOpen(WaveIn* in, uint32_t device, const WaveFormat* format, Window notify) {
@@ -205,7 +223,9 @@ static bool StartSdlWave(const WaveOptions& options, std::string* error) {
   g_audioReady = InitSdlAudio();
   if (!g_audioReady) ReportWaveProblem(std::string("no sound: ") + SDL_GetError());
   g_out = SdlOut{};
+  g_outLost = false;
   SetWaveBackend(&kSdlBackend);
+  SetWaveOutLostQuery(OutLost);
   return true;
 }
 
@@ -219,7 +239,7 @@ static void StopSdlWave() {
   CloseWaveRecording();
   if (uint32_t n = g_underruns.exchange(0))
     std::fprintf(stderr, "zelvatro: sound output ran dry %u times\n", unsigned(n));
-  if (g_audioReady) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (g_audioReady && !SdlCaptureStuck()) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   g_audioReady = false;
 }
 

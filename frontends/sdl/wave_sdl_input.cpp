@@ -3,14 +3,21 @@
 // buffers that became full; the input thread announces them (PostMessage may
 // allocate, which a device callback must not) and, without a capture device,
 // records the --mic file or silence in real time itself.
+//
+// The capture device is open only while the input records (a Microphone
+// exists). Closing it waits for SDL's capture thread, which a source that
+// stopped delivering (a stalled or suspended server source) never lets go:
+// that wait is bounded, and a device that does not close is left behind.
 #include "frontends/sdl/wave_sdl_input.h"
 
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -21,6 +28,7 @@
 // A buffer is announced once per queueing, so this many never pile up.
 constexpr int kMaxAnnounced = 4 * kMaxQueuedBuffers;
 constexpr uint16_t kPeriodSamples = 512;
+constexpr auto kCloseWait = std::chrono::milliseconds(500);
 
 struct SdlIn {
   bool open;
@@ -43,6 +51,7 @@ static std::thread g_inThread;
 static std::vector<int16_t> g_mic;
 static size_t g_micAt = 0;
 static bool g_silenceNoticeShown = false;
+static std::atomic<bool> g_captureStuck{false};
 
 void SetSdlInputSource(std::vector<int16_t> samples) {
   g_mic = std::move(samples);
@@ -129,18 +138,45 @@ static SDL_AudioDeviceID OpenCapture() {
   return id;
 }
 
+// Closes on a thread of its own and waits at most kCloseWait for it.
+static void CloseCapture(SDL_AudioDeviceID id) {
+  struct Closing {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool closed = false;
+  };
+  auto closing = std::make_shared<Closing>();
+  std::thread([closing, id] {
+    SDL_CloseAudioDevice(id);  // its callback has returned for good
+    std::lock_guard<std::mutex> lock(closing->mutex);
+    closing->closed = true;
+    closing->done.notify_one();
+  }).detach();
+  std::unique_lock<std::mutex> lock(closing->mutex);
+  if (closing->done.wait_for(lock, kCloseWait, [&] { return closing->closed; })) return;
+  if (!g_captureStuck.exchange(true))
+    std::fprintf(stderr, "zelvatro: the sound input stopped delivering and does not close; it is left behind\n");
+}
+
+bool SdlCaptureStuck() { return g_captureStuck.load(); }
+
+void NoteSdlCaptureRemoved(uint32_t which) {
+  static bool reported = false;
+  if (which == 0 || which != g_in.id || reported) return;
+  reported = true;
+  std::fprintf(stderr, "zelvatro: the sound input device was lost; the Microphone records nothing more\n");
+}
+
 static bool IsOpen(WaveIn in) { return reinterpret_cast<SdlIn*>(in) == &g_in && g_in.open; }
 
 uint32_t SdlInOpen(WaveIn* in, uint32_t, const WaveFormat* format, Window notify) {
   if (g_in.open) return MMSYSERR_ALLOCATED;
   if (!IsSupportedWaveFormat(format)) return WAVERR_BADFORMAT;
-  SDL_AudioDeviceID id = OpenCapture();
   {
     std::lock_guard<std::mutex> lock(g_inMutex);
     g_in = SdlIn{};
     g_in.open = true;
     g_in.notify = notify;
-    g_in.id = id;
     ClearInputQueue(&g_in.queue);
   }
   g_inThread = std::thread(InputThreadLoop);
@@ -161,19 +197,25 @@ uint32_t SdlInUnprepare(WaveIn in, WaveHeader* h) { return WithInput(in, h, Unpr
 uint32_t SdlInAddBuffer(WaveIn in, WaveHeader* h) { return WithInput(in, h, AddHeader); }
 
 // A reset's returns are announced before it returns, after any still pending.
+// Only this (GUI) thread changes started and id, so they are read here unlocked.
 static uint32_t SetStarted(WaveIn in, bool started, bool reset) {
+  if (!IsOpen(in)) return MMSYSERR_INVALHANDLE;
+  bool starting = started && !g_in.started;
+  SDL_AudioDeviceID opened = starting ? OpenCapture() : 0, closing = 0;
   {
     std::lock_guard<std::mutex> lock(g_inMutex);
-    if (!IsOpen(in)) return MMSYSERR_INVALHANDLE;
-    if (started && !g_in.started) {
+    if (starting) {
       g_in.startedAt = std::chrono::steady_clock::now();
       g_in.fed = 0;
+      g_in.id = opened;
     }
+    if (!started) std::swap(closing, g_in.id);
     g_in.started = started;
     if (reset) ResetInputQueue(&g_in.queue, NoteFilled, nullptr);
   }
   g_inWake.notify_all();
-  if (g_in.id != 0) SDL_PauseAudioDevice(g_in.id, started ? 0 : 1);
+  if (opened != 0) SDL_PauseAudioDevice(opened, 0);
+  if (closing != 0) CloseCapture(closing);
   if (reset) AnnounceFilled();
   return MMSYSERR_NOERROR;
 }
@@ -184,12 +226,13 @@ uint32_t SdlInReset(WaveIn in) { return SetStarted(in, false, true); }
 
 void DropSdlInput() {
   if (!g_in.open) return;
-  if (g_in.id != 0) SDL_CloseAudioDevice(g_in.id);  // its callback has returned for good
+  if (g_in.id != 0) CloseCapture(g_in.id);
   {
     std::lock_guard<std::mutex> lock(g_inMutex);
     g_in.quit = true;
     g_in.open = false;
     g_in.started = false;
+    g_in.id = 0;
     g_in.filledCount = 0;
     ClearInputQueue(&g_in.queue);
   }

@@ -9,7 +9,12 @@
 static const WaveBackend* g_backend = nullptr;
 static const WaveDriver* g_driver = nullptr;
 
-void SetWaveBackend(const WaveBackend* backend) { g_backend = backend; }
+static bool (*g_outLost)(WaveOut out) = nullptr;
+
+void SetWaveBackend(const WaveBackend* backend) {
+  g_backend = backend;
+  g_outLost = nullptr;
+}
 const WaveBackend* ActiveWaveBackend() { return g_backend; }
 
 bool IsSupportedWaveFormat(const WaveFormat* format) {
@@ -119,6 +124,10 @@ uint32_t WaveOutGetPaused(WaveOut out, bool* paused) {
   if (!paused) return MMSYSERR_INVALPARAM;
   return g_backend->outPaused(out, paused);
 }
+
+void SetWaveOutLostQuery(bool (*lost)(WaveOut out)) { g_outLost = lost; }
+
+bool WaveOutLost(WaveOut out) { return DeviceError(out) == MMSYSERR_NOERROR && g_outLost && g_outLost(out); }
 
 void WaveOutLockBuffers(WaveOut out) {
   if (g_backend && out) g_backend->outLock(out);

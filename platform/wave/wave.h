@@ -77,6 +77,9 @@ uint32_t WaveOutClose(WaveOut out);
 // Samples played since the queue was last reset.
 uint32_t WaveOutGetPosition(WaveOut out, uint64_t* samples);
 uint32_t WaveOutGetPaused(WaveOut out, bool* paused);
+// True once the device went away under the program (its sound server died):
+// it then plays nothing and its position stands still.
+bool WaveOutLost(WaveOut out);
 // Held around in-place rewrites of queued output buffers, so the device never
 // reads a buffer while the GUI thread writes it.
 void WaveOutLockBuffers(WaveOut out);

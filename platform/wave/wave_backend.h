@@ -65,6 +65,9 @@ struct WaveBackend {
 // The back end wave.h dispatches to; nullptr (the start) means no devices.
 void SetWaveBackend(const WaveBackend* backend);
 const WaveBackend* ActiveWaveBackend();
+// For back ends whose device can go away under the program (a sound server
+// that dies): tells WaveOutLost. SetWaveBackend clears it.
+void SetWaveOutLostQuery(bool (*lost)(WaveOut out));
 
 // Why a device could not be opened, as one line on standard error (the
 // program shows its own message box); a line just printed is not repeated.

@@ -43,7 +43,7 @@ TEST_F(AudioEngine, OpenBuildsTwoPreparedRingsWithTheLoopFlagsOnTheOutput) {
   nlohmann::json state;
   AudioStateJson(state);
   EXPECT_EQ(state["audio"], (nlohmann::json{{"outputOpen", true}, {"outputPaused", true},
-                                            {"outputPosition", 0}, {"inputRecording", false},
+                                            {"outputPosition", 0}, {"outputLost", false}, {"inputRecording", false},
                                             {"outCount", 5}, {"inCount", 5}}));
 }
 

@@ -1,0 +1,406 @@
+// The window front end on a real sound server: a private PulseAudio daemon
+// with two null sinks at 22050 Hz, 16-bit mono (nothing is resampled, so
+// every comparison is exact). "out" is the default sink, and the default
+// source is the monitor of "mic", which paplay feeds. parec records what the
+// server plays from out's monitor, with the time each piece arrived.
+//
+// Run as root without a login session: every path the server and its clients
+// use is in a private folder, and the daemon is stopped by its pid.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/testrun.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kRate = 22050;
+constexpr size_t kBlock = 16384;
+constexpr double kHeardWithinMs = 50;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+bool Have(const char* tool) { return system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+// A child process whose standard output is read as it comes: its lines
+// with their arrival times, or (raw) its bytes with the time of each read.
+class Child {
+ public:
+  Child(const std::vector<std::string>& args, bool raw) : raw_(raw) {
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, err[0]);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    close(err[1]);
+    reader_ = std::thread([this, fd = out[0]] { Read(fd, true); });
+    errReader_ = std::thread([this, fd = err[0]] { Read(fd, false); });
+  }
+  ~Child() {
+    Stop(SIGKILL);
+    Wait();
+  }
+  pid_t pid() const { return pid_; }
+  void Stop(int signal) {
+    if (pid_ > 0 && !done_) kill(pid_, signal);
+  }
+  // The exit code; -1 when it did not end in time (it is then killed).
+  int Wait(int seconds = 60) {
+    if (pid_ <= 0) return -1;
+    if (!done_) {
+      auto until = Clock::now() + std::chrono::seconds(seconds);
+      int status = 0;
+      while (waitpid(pid_, &status, WNOHANG) == 0) {
+        if (Clock::now() > until) {
+          kill(pid_, SIGKILL);
+          waitpid(pid_, &status, 0);
+          status = -1;
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      done_ = true;
+      code_ = status == -1 ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    if (reader_.joinable()) reader_.join();
+    if (errReader_.joinable()) errReader_.join();
+    return code_;
+  }
+  struct Line {
+    Clock::time_point at;
+    std::string text;
+  };
+  std::vector<Line> lines;  // read after Wait()
+  std::string err;
+  std::vector<int16_t> samples;
+  std::vector<std::pair<Clock::time_point, size_t>> arrivals;  // samples held after each read
+  std::mutex mutex;
+
+ private:
+  void Read(int fd, bool isOut) {
+    std::string pending;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+      auto now = Clock::now();
+      std::lock_guard<std::mutex> lock(mutex);
+      if (!isOut) {
+        err.append(buffer, size_t(n));
+      } else if (raw_) {
+        pending.append(buffer, size_t(n));
+        size_t whole = pending.size() / 2;
+        for (size_t i = 0; i < whole; ++i)
+          samples.push_back(int16_t(uint16_t(uint8_t(pending[2 * i])) | uint16_t(uint8_t(pending[2 * i + 1])) << 8));
+        pending.erase(0, whole * 2);
+        arrivals.push_back({now, samples.size()});
+      } else {
+        pending.append(buffer, size_t(n));
+        for (size_t nl; (nl = pending.find('\n')) != std::string::npos; pending.erase(0, nl + 1))
+          lines.push_back({now, pending.substr(0, nl)});
+      }
+    }
+    close(fd);
+  }
+  bool raw_;
+  pid_t pid_ = -1;
+  bool done_ = false;
+  int code_ = -1;
+  std::thread reader_, errReader_;
+};
+
+class PulseAudio : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    for (const char* tool : {"pulseaudio", "pactl", "parec", "paplay"})
+      if (!Have(tool)) {
+        missing_ = tool;
+        return;
+      }
+    char folder[] = "/tmp/zv_pulse_XXXXXX";
+    dir_ = mkdtemp(folder);
+    std::string socket = dir_ + "/native";
+    for (const char* name : {"XDG_RUNTIME_DIR", "PULSE_RUNTIME_PATH", "PULSE_STATE_PATH", "PULSE_CONFIG_PATH", "HOME"})
+      setenv(name, dir_.c_str(), 1);
+    setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+    unsetenv("SDL_VIDEODRIVER");
+    std::ofstream(dir_ + "/default.pa")
+        << "load-module module-native-protocol-unix socket=" << socket << " auth-anonymous=1\n"
+        << "load-module module-null-sink sink_name=out rate=22050 format=s16le channels=1\n"
+        << "load-module module-null-sink sink_name=mic rate=22050 format=s16le channels=1\n"
+        << "set-default-sink out\nset-default-source mic.monitor\n";
+    StartServer();
+  }
+  static void StartServer() {
+    server_ = new Child({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                         "-F", dir_ + "/default.pa", "--log-target=stderr"},
+                        false);
+    for (int i = 0; i < 100 && system("pactl info >/dev/null 2>&1") != 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  static void TearDownTestSuite() {
+    StopServer();
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+  static void StopServer() {
+    if (!server_) return;
+    server_->Stop(SIGTERM);
+    server_->Wait(10);
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    if (!missing_.empty()) GTEST_SKIP() << "no " << missing_;
+    ASSERT_TRUE(server_ && system("pactl info >/dev/null 2>&1") == 0) << "the sound server did not start";
+    // The X client libraries keep memory until exit on purpose.
+    std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
+    setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
+  }
+
+  // The program in a window on a private X server; its own pid is written
+  // to pidFile (xvfb-run's is not the one to signal).
+  static std::unique_ptr<Child> StartProgram(const std::string& script, const std::vector<std::string>& extra) {
+    std::string path = TempPath("pulse.zvs");
+    std::ofstream(path) << script;
+    std::string command = "echo $$ > " + PidFile() + "; exec " ZELVATRO_EXE " --scale 1 --script " + path;
+    for (const std::string& a : extra) command += " " + a;
+    std::remove(PidFile().c_str());
+    return std::make_unique<Child>(
+        std::vector<std::string>{XVFB_RUN, "-a", "-s", "-screen 0 480x640x24 -nolisten tcp", "sh", "-c", command},
+        false);
+  }
+  static std::string PidFile() { return dir_ + "/program.pid"; }
+  static pid_t ProgramPid() {
+    for (int i = 0; i < 200; ++i) {
+      std::ifstream in(PidFile());
+      pid_t pid = 0;
+      if (in >> pid && pid > 0) return pid;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return -1;
+  }
+
+  static std::string missing_, dir_;
+  static Child* server_;
+};
+std::string PulseAudio::missing_, PulseAudio::dir_;
+Child* PulseAudio::server_ = nullptr;
+
+std::vector<int16_t> ReadWavSamples(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  std::vector<int16_t> samples;
+  for (size_t i = 44; i + 1 < bytes.size(); i += 2)
+    samples.push_back(int16_t(uint16_t(uint8_t(bytes[i])) | uint16_t(uint8_t(bytes[i + 1])) << 8));
+  return samples;
+}
+
+// When sample index was heard: the arrival of the read that brought it,
+// less the time of the samples that came after it in that read.
+Clock::time_point HeardAt(const Child& rec, size_t index) {
+  for (const auto& [at, held] : rec.arrivals)
+    if (held > index) return at - std::chrono::microseconds(int64_t((held - 1 - index) * 1e6 / kRate));
+  return Clock::time_point::max();
+}
+
+// The panel of the upper Volume Control, Play, then the slider moved with
+// the sound playing, then Stop: each input followed by `state -`, whose
+// arrival marks the moment the input was handled.
+TEST_F(PulseAudio, ServerPlaysTheLoopExactlyAndHearsChangesPromptly) {
+  std::string record = TempPath("pulse_out.wav");
+  Child rec({"parec", "-d", "out.monitor", "--raw", "--format=s16le", "--rate=22050", "--channels=1",
+             "--latency-msec=5"},
+            true);
+  std::unique_ptr<Child> program = StartProgram(
+      "wait 500\ntap 100 173\nwait 300\ntap 218 36\nwait 2500\nstate -\n"
+      "press 101 38\nmove 141 38\nstate -\nwait 1000\nrelease 141 38\nwait 200\n"
+      "tap 218 36\nstate -\nwait 1000\nstate -\n",
+      {"--record", record});
+  int code = program->Wait();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  rec.Stop(SIGTERM);
+  rec.Wait(10);
+  ASSERT_EQ(code, 0) << program->err;
+  EXPECT_EQ(program->err, "");
+  ASSERT_EQ(program->lines.size(), 4u);
+
+  const std::vector<int16_t>& s = rec.samples;
+  size_t start = 0;
+  while (start < s.size() && s[start] == 0) ++start;
+  ASSERT_LT(start + 2 * kBlock, s.size()) << "the server heard no sound";
+  // The loop repeats one block until the slider moves.
+  size_t change = start + kBlock;
+  while (change < s.size() && s[change] == s[change - kBlock]) ++change;
+  ASSERT_LT(change, s.size()) << "the Volume change never reached the server";
+  EXPECT_GE(change - start, kBlock * 2) << "the block changed before the slider moved";
+  // Stop: silence from here to the end.
+  size_t stop = s.size();
+  while (stop > change && s[stop - 1] == 0) --stop;
+  ASSERT_LT(stop + size_t(0.5 * kRate), s.size()) << "Stop was not heard";
+
+  // What the server played is what the program's device played.
+  std::vector<int16_t> played = ReadWavSamples(record);
+  size_t first = 0;
+  while (first < played.size() && played[first] == 0) ++first;
+  size_t compared = std::min(stop - start, played.size() - first), differ = 0;
+  for (size_t i = 0; i < compared; ++i) differ += s[start + i] != played[first + i];
+  EXPECT_GE(compared, size_t(2 * kRate));
+  EXPECT_EQ(differ, 0u) << "of " << compared << " samples";
+
+  double volumeMs = Ms(HeardAt(rec, change) - program->lines[1].at);
+  double stopMs = Ms(HeardAt(rec, stop) - program->lines[2].at);
+  auto [t0, n0] = rec.arrivals.front();
+  auto [t1, n1] = rec.arrivals.back();
+  double pace = double(n1 - n0) / (Ms(t1 - t0) / 1000 * kRate);
+  std::printf("server: %zu samples compared, %zu differ; Volume heard after %.1f ms, Stop after %.1f ms; "
+              "pace %.4f\n",
+              compared, differ, volumeMs, stopMs, pace);
+  EXPECT_GT(volumeMs, 0) << "a change heard before the slider moved";
+  EXPECT_LT(volumeMs, kHeardWithinMs);
+  EXPECT_LT(stopMs, kHeardWithinMs);
+  EXPECT_NEAR(pace, 1.0, 0.02);
+  std::remove(record.c_str());
+}
+
+// A sawtooth through every 16-bit value but -32768, fed into the microphone
+// for 9 s: each sample tells where in the file it came from, so the
+// Microphone, wired straight to the Speaker, must show whole blocks of the
+// file, each starting 16384 samples after the one before.
+TEST_F(PulseAudio, MicrophoneCarriesTheFedSoundInWholeConsecutiveBlocks) {
+  constexpr int kRamp = 65535;
+  std::string wav = TempPath("ramp.wav"), record = TempPath("pulse_mic.wav");
+  {
+    std::vector<int16_t> ramp(size_t(kRamp) * 3);
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = int16_t(int(i % kRamp) - 32767);
+    uint32_t bytes = uint32_t(ramp.size() * 2);
+    std::ofstream out(wav, std::ios::binary);
+    auto le = [&](uint32_t v, int n) {
+      for (int i = 0; i < n; ++i) out.put(char(v >> (8 * i)));
+    };
+    out << "RIFF";
+    le(36 + bytes, 4);
+    out << "WAVEfmt ";
+    le(16, 4), le(1, 2), le(1, 2), le(22050, 4), le(44100, 4), le(2, 2), le(16, 2);
+    out << "data";
+    le(bytes, 4);
+    out.write(reinterpret_cast<const char*>(ramp.data()), bytes);
+  }
+  Child feed({"paplay", "-d", "mic", wav}, false);
+  // Add a Microphone, replace the link into the Speaker with one from it, Play.
+  std::unique_ptr<Child> program = StartProgram(
+      "wait 300\ntap 98 307\nwait 200\ntap 185 213\ntap 74 307\ndrag 132 216 220 213\nwait 200\n"
+      "tap 218 36\nwait 5000\nstate -\n",
+      {"--record", record});
+  int code = program->Wait();
+  feed.Stop(SIGTERM);
+  feed.Wait(10);
+  ASSERT_EQ(code, 0) << program->err;
+  EXPECT_EQ(program->err, "");
+  ASSERT_EQ(program->lines.size(), 1u);
+  nlohmann::json state = nlohmann::json::parse(program->lines[0].text);
+  ASSERT_EQ(state["patch"]["modules"][0]["inputs"], nlohmann::json({6})) << "the Microphone is not wired";
+
+  // Output position p plays sample p % 16384 of the block: the file position
+  // it came from, less that, is where its block starts in the file.
+  std::vector<int16_t> played = ReadWavSamples(record);
+  std::vector<int> starts;
+  size_t whole = 0;
+  for (size_t p = 0; p < played.size(); ++p) {
+    if (played[p] == 0) continue;  // before the first recording (or the file's one 0)
+    int at = ((int(played[p]) + 32767) - int(p % kBlock) + 4 * kRamp) % kRamp;
+    if (starts.empty() || starts.back() != at) starts.push_back(at);
+    ++whole;
+  }
+  ASSERT_GE(starts.size(), 3u) << "fewer than three recorded blocks reached the output";
+  for (size_t i = 1; i < starts.size(); ++i)
+    EXPECT_EQ((starts[i] - starts[i - 1] + kRamp) % kRamp, int(kBlock)) << "block " << i;
+  std::printf("microphone: %zu blocks in order, %zu samples from the file\n", starts.size(), whole);
+  std::remove(wav.c_str());
+  std::remove(record.c_str());
+}
+
+// A capture source that stops delivering (the mic sink suspended while the
+// Microphone records): the end of the script, and SIGTERM, still end the
+// program promptly with exit code 0.
+TEST_F(PulseAudio, ExitIsPromptWhenTheCaptureSourceStalls) {
+  for (bool signal : {false, true}) {
+    std::unique_ptr<Child> program =
+        StartProgram(std::string("wait 300\ntap 98 307\nwait 1500\nstate -\n") + (signal ? "wait 60000\n" : ""), {});
+    pid_t pid = ProgramPid();
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    ASSERT_EQ(system("pactl suspend-sink mic 1"), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(signal ? 1500 : 0));
+    auto asked = Clock::now();
+    if (signal) kill(pid, SIGTERM);
+    int code = program->Wait(20);
+    double ms = Ms(Clock::now() - asked);
+    system("pactl suspend-sink mic 0");
+    EXPECT_EQ(code, 0) << (signal ? "SIGTERM: " : "script end: ") << program->err;
+    EXPECT_EQ(program->lines.size(), 1u);
+    EXPECT_LT(ms, signal ? 3000 : 5000);
+  }
+}
+
+// The sound server dies while the loop plays: one line on standard error,
+// the program goes on (it still answers and ends with code 0), `state` says
+// the output is lost, and the recording stops counting sound nobody hears.
+TEST_F(PulseAudio, ALostServerIsReportedOnceAndTheProgramGoesOn) {
+  std::string record = TempPath("pulse_lost.wav");
+  std::unique_ptr<Child> program = StartProgram(
+      "wait 300\ntap 218 36\nwait 1000\nstate -\nwait 1500\nstate -\nwait 500\nstate -\n", {"--record", record});
+  for (int i = 0; i < 400; ++i) {
+    {
+      std::lock_guard<std::mutex> lock(program->mutex);
+      if (!program->lines.empty()) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  StopServer();
+  int code = program->Wait();
+  StartServer();
+  ASSERT_EQ(code, 0) << program->err;
+  EXPECT_EQ(program->err, "zelvatro: the sound output device was lost; the program goes on without sound\n");
+  ASSERT_EQ(program->lines.size(), 3u);
+  std::vector<nlohmann::json> states;
+  for (const auto& line : program->lines) states.push_back(nlohmann::json::parse(line.text)["audio"]);
+  EXPECT_FALSE(states[0]["outputLost"]);
+  EXPECT_TRUE(states[1]["outputLost"]);
+  EXPECT_EQ(states[1]["outputPosition"], states[2]["outputPosition"]) << "the position went on without a device";
+  EXPECT_LE(ReadWavSamples(record).size(), states[1]["outputPosition"].get<size_t>());
+  EXPECT_LT(states[1]["outputPosition"].get<double>(), 2.0 * kRate) << "the recording counted unheard sound";
+  std::remove(record.c_str());
+}
+
+}  // namespace
