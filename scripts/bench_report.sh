@@ -127,6 +127,9 @@ cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.start
 rev = subprocess.run(["git", "rev-parse", "--short", "HEAD"], capture_output=True, text=True).stdout.strip()
 load = open("/proc/loadavg").read().split()[:3]
 sine = evals["BM_SineCallsOfDefaultPatch"]
+variant_rows = "\n".join(
+    f"| {name.split('/', 1)[1]} | {t / BLOCK * 1e9:.2f} ns | {t / BLOCK / (sine / (2 * BLOCK)):.3f} |"
+    for name, t in evals.items() if name.startswith("BM_OscillatorSineVariant/"))
 fill = paint["BM_FillFrame"]
 
 print(f"""# Measurements
@@ -146,6 +149,13 @@ References: sox's synth renders the default patch's sound (600 Hz sine, 4 Hz
 amplitude modulation) as 16-bit samples to /dev/null in {us(sox)} per 16384
 samples (its start-up taken off); the default patch's 32768 double-precision
 sine calls alone take {us(sine)}. One block lasts {BLOCK / RATE * 1e3:.0f} ms of sound.
+
+The Oscillator's sine path alone (600 Hz, one block), by the instruction-set
+variant; the first one this processor runs is the one used:
+
+| Variant | Per sample | / one scalar sine call |
+|---|---|---|
+{variant_rows}
 
 ## Full repaint
 

@@ -8,6 +8,7 @@ jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 scripts/build.sh release -DZELVATRO_SANITIZE=OFF -DZELVATRO_TESTS=ON -DZELVATRO_BENCH=ON
 (cd build/release && ctest --output-on-failure --timeout 600 -j "$jobs")
+scripts/web_sine_check.sh build/release
 
 scripts/build.sh sanitize -DZELVATRO_SANITIZE=ON -DZELVATRO_TESTS=ON -DZELVATRO_BENCH=OFF
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Shows that the web build's oscillator gives the native build's sine and
+# square samples for every float angle of the domain: the digest tool
+# (tests/dsp/sine_digest.cpp) runs natively and as wasm under node, in parts
+# spread over JOBS processes, and every part's digest must agree.
+#   scripts/web_sine_check.sh [--reference] [NATIVE_BUILD_DIR]   (default build/release)
+# --reference compares the scalar formula's samples instead, i.e. whether the
+# web build's sin and the C library's give the same samples.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mode=()
+[ "${1:-}" = "--reference" ] && { mode=(--reference); shift; }
+native_build="${1:-build/release}"
+jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
+out=build/web-sine
+mkdir -p "$out"
+
+native="$native_build/tests/dsp/sine_digest"
+[ -x "$native" ] || cmake --build "$native_build" -j "$jobs" --target sine_digest >/dev/null
+# The web build's compiler and the flags the samples depend on.
+export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+em++ -std=c++20 -O2 -ffp-contract=off -fno-fast-math -Wall -Wextra -I. \
+  dsp/oscillator_sine.cpp tests/dsp/sine_digest.cpp -o "$out/sine_digest.js"
+
+last=$(( 0x47492c00 ))  # the bits of 51500.0f, the domain's end
+parts=$(( jobs * 2 ))
+ranges() {
+  local step=$(( (last + parts) / parts ))
+  for ((p = 0; p < parts; p++)); do
+    local f=$(( p * step )) l=$(( p * step + step - 1 ))
+    (( l > last )) && l=$last
+    echo "$f $l"
+  done
+}
+start=$(date +%s%N)
+ranges | xargs -P "$jobs" -n 2 "$native" "${mode[@]}" | sort -n >"$out/native.txt"
+middle=$(date +%s%N)
+ranges | xargs -P "$jobs" -n 2 node --no-experimental-fetch "$out/sine_digest.js" "${mode[@]}" | sort -n >"$out/web.txt"
+end=$(date +%s%N)
+
+recomputed=$(awk '{ s += $4 } END { print s }' "$out/web.txt")
+[ ${#mode[@]} -eq 0 ] && recomputed=", $recomputed samples made by the scalar sin" || recomputed=" (scalar formula)"
+printf 'web_sine_check: %d angles in %d parts, native %d ms, web %d ms%s\n' \
+  $(( last + 1 )) "$parts" $(( (middle - start) / 1000000 )) $(( (end - middle) / 1000000 )) "$recomputed"
+if ! diff "$out/native.txt" "$out/web.txt" >"$out/diff.txt"; then
+  echo "web_sine_check: the web build's samples differ in these parts (first last digest recomputed):" >&2
+  cat "$out/diff.txt" >&2
+  exit 1
+fi
+echo "web_sine_check: every part's digest agrees"
