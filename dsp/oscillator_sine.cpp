@@ -14,8 +14,8 @@ namespace {
 constexpr double kAmplitude = 15000.0;
 constexpr int16_t kSquareLevel = 15000;
 
-// pi in two parts: the high part has 37 significant bits, so k * kPiHigh is
-// exact for every k below 2^16 (the domain needs k < 2^15), and x - k * kPiHigh
+// pi in two parts: the high part has 35 significant bits, so k * kPiHigh is
+// exact for every k below 2^18 (the domain needs k < 2^15), and x - k * kPiHigh
 // is exact for x near it.
 constexpr double kPiHigh = 0x1.921fb5444p+1;
 constexpr double kPiLow = 0x1.68c234c4c6629p-38;
@@ -28,10 +28,11 @@ constexpr double kS3 = -0x1.5555555555555p-3, kS5 = 0x1.1111111111111p-7, kS7 = 
                  kS9 = 0x1.71de3a556c734p-19, kS11 = -0x1.ae64567f544e4p-26, kS13 = 0x1.6124613a86d09p-33,
                  kS15 = -0x1.ae7f3e733b81fp-41;
 
-// Above the scaled bound, one ulp of the library's own sine, and the roundings
-// of the products and of t +- m (each below 2^-40 at |t| <= 15000), fourfold.
+// Fourfold above the scaled bound plus one ulp of the library's own sine and
+// the roundings of the two products and of t +- m: each below 2^-40 at
+// |t| <= 15000, and below 2^-53 |t| when scaled by a below 1.
 constexpr double kMargin = 1e-6;
-static_assert(kMargin > 4 * (kAmplitude * (kApproxSineError + 0x1p-52) + 0x1p-38), "margin below the bound");
+static_assert(kMargin > 4 * (kAmplitude * (kApproxSineError + 0x1p-50) + 0x1p-38), "margin below the bound");
 
 constexpr int32_t kOneBits = 0x3f800000;  // 1.0f
 
@@ -130,7 +131,7 @@ struct Available {
   int32_t count = 0;
 };
 
-// Chosen once, when the program starts.
+// Chosen once, at the first use.
 Available FindVariants() {
   Available found;
 #ifdef HAS_X86_VARIANTS
@@ -143,7 +144,10 @@ Available FindVariants() {
   found.list[found.count++] = {"baseline", Baseline};
   return found;
 }
-const Available g_variants = FindVariants();
+const Available& Variants() {
+  static const Available found = FindVariants();
+  return found;
+}
 
 }  // namespace
 
@@ -155,10 +159,10 @@ int16_t ReferenceSample(float angle, bool square) {
 }
 
 int32_t OscillatorSamples(const float* angles, int16_t* out, int32_t count, bool square) {
-  return g_variants.list[0].run(angles, out, count, square);
+  return Variants().list[0].run(angles, out, count, square);
 }
 
 int32_t SineVariants(const SineVariant** variants) {
-  *variants = g_variants.list;
-  return g_variants.count;
+  *variants = Variants().list;
+  return Variants().count;
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -101,8 +102,9 @@ TEST(SineDomainTest, EveryAngleGivesTheScalarSamples) {
   for (std::thread& t : workers) t.join();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-  std::printf("angles checked: %llu (every %u-th float in [0, %g]), %u threads, %.1f s\n",
-              static_cast<unsigned long long>(total.angles), stride, double(kSineDomainEnd), threads, seconds);
+  std::printf("angles checked: %llu (every %s float in [0, %g]), %u threads, %.1f s\n",
+              static_cast<unsigned long long>(total.angles), stride == 1 ? "" : (std::to_string(stride) + "th").c_str(),
+              double(kSineDomainEnd), threads, seconds);
   for (int32_t v = 0; v < variantCount; v++)
     std::printf("variant %s: %llu samples of sine and square made by the reference\n", variants[v].name,
                 static_cast<unsigned long long>(total.recomputed[size_t(v)]));
