@@ -102,8 +102,8 @@ TEST(SineDomainTest, EveryAngleGivesTheScalarSamples) {
   for (std::thread& t : workers) t.join();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-  std::printf("angles checked: %llu (every %s float in [0, %g]), %u threads, %.1f s\n",
-              static_cast<unsigned long long>(total.angles), stride == 1 ? "" : (std::to_string(stride) + "th").c_str(),
+  std::printf("angles checked: %llu (every %sfloat in [0, %g]), %u threads, %.1f s\n",
+              static_cast<unsigned long long>(total.angles), stride == 1 ? "" : (std::to_string(stride) + "th ").c_str(),
               double(kSineDomainEnd), threads, seconds);
   for (int32_t v = 0; v < variantCount; v++)
     std::printf("variant %s: %llu samples of sine and square made by the reference\n", variants[v].name,
