@@ -8,3 +8,6 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/zelvatro.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/resources/zelvatro.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)
+# The headless demo script, so the installed program can show itself.
+install(FILES ${CMAKE_SOURCE_DIR}/frontends/common/demo.zvs
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/zelvatro)

@@ -10,6 +10,7 @@ packages=(
   xfonts-base fonts-spleen
   xvfb xauth sox
   emscripten
+  pulseaudio pulseaudio-utils
 )
 
 missing=()

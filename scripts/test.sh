@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test twice: a normal build, then one with
-# AddressSanitizer and UndefinedBehaviorSanitizer (halting on the first report).
+# AddressSanitizer and UndefinedBehaviorSanitizer (halting on the first report);
+# between them the Debian package and a ThreadSanitizer build are checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -9,6 +10,8 @@ jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 scripts/build.sh release -DZELVATRO_SANITIZE=OFF -DZELVATRO_TESTS=ON -DZELVATRO_BENCH=ON
 (cd build/release && ctest --output-on-failure --timeout 600 -j "$jobs")
 scripts/web_sine_check.sh build/release
+scripts/package_test.sh build/release  # the .deb installed with apt-get, run, removed
+scripts/tsan_test.sh                   # ThreadSanitizer on the audio paths
 
 scripts/build.sh sanitize -DZELVATRO_SANITIZE=ON -DZELVATRO_TESTS=ON -DZELVATRO_BENCH=OFF
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# ThreadSanitizer: builds only what its runs need, then runs the audio and wave
+# tests and the window front end under Xvfb with SDL's dummy sound: a --mic
+# file fed by the input thread, a --record file drained by the writer thread,
+# the device callback, and a slider storm on the GUI thread. Any report fails.
+#   scripts/tsan_test.sh      (build tree build/tsan)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build/tsan
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVATRO_TSAN=ON -DZELVATRO_SANITIZE=OFF \
+  -DZELVATRO_TESTS=ON -DZELVATRO_BENCH=OFF >/dev/null
+cmake --build "$build" -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" --target zelvatro wave_tests audio_tests
+export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$(pwd)/scripts/tsan.supp"
+export SDL_AUDIODRIVER=dummy
+unset SDL_VIDEODRIVER
+
+"$build"/tests/platform/wave_tests --gtest_brief=1
+"$build"/tests/audio/audio_tests --gtest_brief=1
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+sox -n -r 22050 -c 1 -b 16 "$work/mic.wav" synth 4 sine 440 vol 0.5
+{
+  echo "wait 300"
+  echo "tap 98 307"   # a Microphone: the input thread records the --mic file
+  echo "wait 300"
+  echo "tap 100 173"  # the upper Volume Control's panel
+  echo "tap 218 36"   # Play
+  for round in 1 2 3; do
+    echo "press 101 38"
+    for x in $(seq 101 4 181) $(seq 181 -4 101); do echo "move $x 38"; echo "wait 10"; done
+    echo "release 101 38"
+  done
+  echo "wait 800"
+  echo "state -"
+} >"$work/storm.zvs"
+xvfb-run -a -s "-screen 0 480x640x24 -nolisten tcp" "$build"/zelvatro --scale 1 --script "$work/storm.zvs" \
+  --mic "$work/mic.wav" --record "$work/out.wav" >"$work/states" 2>"$work/stderr" || {
+  cat "$work/stderr" >&2
+  echo "tsan: the window front end run failed" >&2
+  exit 1
+}
+if [ -s "$work/stderr" ]; then
+  cat "$work/stderr" >&2
+  echo "tsan: the window front end run wrote to standard error" >&2
+  exit 1
+fi
+grep -q '"playing":true' "$work/states" || { echo "tsan: the storm did not play" >&2; exit 1; }
+echo "tsan: audio and wave tests and the window run with --mic, --record and a slider storm: no reports"
