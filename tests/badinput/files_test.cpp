@@ -106,18 +106,20 @@ TEST(BadScript, EndlessLinesAndUnreadableSources) {
 // SIGTERM while the script waits for its next line ends the run as Exit
 // does: exit code 0 and the recording complete.
 TEST(Signals, TerminationEndsTheRunAsExitDoes) {
-  std::string wav = TempPath("term.wav");
-  std::string fifo = TempPath("term.fifo");
-  std::string command = "mkfifo " + fifo + "; " + ZELVATRO_EXE + " --headless --script " + fifo + " --record " +
-                        wav + " & pid=$!; exec 4>" + fifo + "; echo 'tap 218 36' >&4; echo 'wait 1000' >&4; " +
-                        "sleep 1; kill -TERM $pid; wait $pid";
-  RunResult r = RunProcess("/bin/sh", {"-c", command}, 20);
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-  std::ifstream in(wav, std::ios::binary | std::ios::ate);
-  EXPECT_EQ(int64_t(in.tellg()), 44 + 22050 * 2) << "the recording of the one second played";
-  std::remove(wav.c_str());
-  std::remove(fifo.c_str());
+  for (const char* signal : {"TERM", "INT"}) {
+    std::string wav = TempPath("term.wav");
+    std::string fifo = TempPath("term.fifo");
+    std::string command = "mkfifo " + fifo + "; " + ZELVATRO_EXE + " --headless --script " + fifo + " --record " +
+                          wav + " & pid=$!; exec 4>" + fifo + "; echo 'tap 218 36' >&4; echo 'wait 1000' >&4; " +
+                          "sleep 1; kill -" + signal + " $pid; wait $pid";
+    RunResult r = RunProcess("/bin/sh", {"-c", command}, 20);
+    EXPECT_EQ(r.exitCode, 0) << signal << ": " << r.err;
+    EXPECT_EQ(r.err, "") << signal;
+    std::ifstream in(wav, std::ios::binary | std::ios::ate);
+    EXPECT_EQ(int64_t(in.tellg()), 44 + 22050 * 2) << signal << ": the recording of the one second played";
+    std::remove(wav.c_str());
+    std::remove(fifo.c_str());
+  }
 }
 
 TEST(BadMicFile, RefusedBeforeTheProgramStarts) {
