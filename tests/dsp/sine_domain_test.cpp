@@ -1,6 +1,6 @@
 // The fast sine path against the scalar formula over every float angle the
 // oscillator can form, on every instruction-set variant this processor runs.
-// Sanitizer builds check a fixed strided subset (SINE_DOMAIN_STRIDE).
+// Sanitizer and web builds check a fixed strided subset (SINE_DOMAIN_STRIDE).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,36 +73,44 @@ TEST(SineDomainTest, EveryAngleGivesTheScalarSamples) {
   const uint32_t last = __builtin_bit_cast(uint32_t, kSineDomainEnd), stride = SINE_DOMAIN_STRIDE;
   const uint64_t span = uint64_t(kChunk) * stride;
   const uint64_t chunks = (uint64_t(last) + span) / span;
+  // The web build has no threads: there the one worker runs on the test's own.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  const unsigned threads = 1;
+#else
   const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+#endif
 
   const auto start = std::chrono::steady_clock::now();
   std::atomic<uint64_t> next{0};
   std::mutex lock;
   Tally total;
   total.recomputed.assign(size_t(variantCount), 0);
-  std::vector<std::thread> workers;
-  for (unsigned w = 0; w < threads; w++) {
-    workers.emplace_back([&] {
-      Tally own;
-      own.recomputed.assign(size_t(variantCount), 0);
-      std::vector<float> angles(kChunk);
-      for (uint64_t c = next++; c < chunks; c = next++) {
-        const int32_t n = FillChunk(uint32_t(c * span), last, stride, angles.data());
-        CheckChunk(angles.data(), n, variants, variantCount, own);
-      }
-      std::lock_guard<std::mutex> hold(lock);
-      total.angles += own.angles;
-      total.mismatches += own.mismatches;
-      for (int32_t v = 0; v < variantCount; v++) total.recomputed[size_t(v)] += own.recomputed[size_t(v)];
-      if (own.worstError > total.worstError) total.worstError = own.worstError, total.worstAngle = own.worstAngle;
-      for (const std::string& m : own.firstMismatches)
-        if (total.firstMismatches.size() < 10) total.firstMismatches.push_back(m);
-    });
+  auto work = [&] {
+    Tally own;
+    own.recomputed.assign(size_t(variantCount), 0);
+    std::vector<float> angles(kChunk);
+    for (uint64_t c = next++; c < chunks; c = next++) {
+      const int32_t n = FillChunk(uint32_t(c * span), last, stride, angles.data());
+      CheckChunk(angles.data(), n, variants, variantCount, own);
+    }
+    std::lock_guard<std::mutex> hold(lock);
+    total.angles += own.angles;
+    total.mismatches += own.mismatches;
+    for (int32_t v = 0; v < variantCount; v++) total.recomputed[size_t(v)] += own.recomputed[size_t(v)];
+    if (own.worstError > total.worstError) total.worstError = own.worstError, total.worstAngle = own.worstAngle;
+    for (const std::string& m : own.firstMismatches)
+      if (total.firstMismatches.size() < 10) total.firstMismatches.push_back(m);
+  };
+  if (threads == 1) {
+    work();
+  } else {
+    std::vector<std::thread> workers;
+    for (unsigned w = 0; w < threads; w++) workers.emplace_back(work);
+    for (std::thread& t : workers) t.join();
   }
-  for (std::thread& t : workers) t.join();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-  std::printf("angles checked: %llu (every %sfloat in [0, %g]), %u threads, %.1f s\n",
+  std::printf("angles checked: %llu (every %sfloat in [0, %g]), %u thread(s), %.1f s\n",
               static_cast<unsigned long long>(total.angles), stride == 1 ? "" : (std::to_string(stride) + "th ").c_str(),
               double(kSineDomainEnd), threads, seconds);
   for (int32_t v = 0; v < variantCount; v++)
