@@ -17,10 +17,13 @@ mkdir -p "$out"
 
 native="$native_build/tests/dsp/sine_digest"
 [ -x "$native" ] || cmake --build "$native_build" -j "$jobs" --target sine_digest >/dev/null
-# The web build's compiler and the flags the samples depend on.
+# The web build's compiler, with the flags of the dsp library (-O3, nothing
+# contracted) and of the rest (-O2).
 export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
-em++ -std=c++20 -O2 -ffp-contract=off -fno-fast-math -Wall -Wextra -I. \
-  dsp/oscillator_sine.cpp tests/dsp/sine_digest.cpp -o "$out/sine_digest.js"
+flags=(-std=c++20 -ffp-contract=off -fno-fast-math -Wall -Wextra -I.)
+em++ "${flags[@]}" -O3 -c dsp/oscillator_sine.cpp -o "$out/oscillator_sine.o"
+em++ "${flags[@]}" -O2 -c tests/dsp/sine_digest.cpp -o "$out/sine_digest.o"
+em++ -O2 "$out/oscillator_sine.o" "$out/sine_digest.o" -o "$out/sine_digest.js"
 
 last=$(( 0x47492c00 ))  # the bits of 51500.0f, the domain's end
 parts=$(( jobs * 2 ))
