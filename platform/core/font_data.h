@@ -1,5 +1,5 @@
 // The pixel fonts built into the program (generated from the Debian packages
-// xfonts-base and fonts-spleen at configure time, see fonts.cmake).
+// xfonts-base and fonts-spleen at configure time, see platform/native/fonts.cmake).
 #pragma once
 
 struct EmbeddedFont {

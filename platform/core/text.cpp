@@ -1,7 +1,5 @@
 // Fonts and text: pixel fonts from the build's embedded font files, rendered
-// with FreeType as one-bit glyphs and cached per face.
-#include <ft2build.h>
-#include FT_FREETYPE_H
+// as one-bit glyphs by the rasteriser (glyphs.h) and cached per face.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -9,15 +7,11 @@
 #include <unordered_map>
 #include "platform/core/core.h"
 #include "platform/core/font_data.h"
-
-struct Glyph {
-  int left, top, width, height, advance;
-  std::vector<uint8_t> ink;  // one byte per pixel
-};
+#include "platform/core/glyphs.h"
 
 struct Face {
   const EmbeddedFont* file;
-  FT_Face ft;
+  GlyphFace* raster;
   int ascent, cellHeight;
   std::unordered_map<char32_t, Glyph> glyphs;
 };
@@ -38,7 +32,7 @@ constexpr int32_t kSystemHeight = 12, kSystemWidth = 6;
 constexpr char32_t kMissingGlyph = U'?';
 constexpr int kHeightWeight = 4, kBoldMismatch = 3;  // how nearest-face matching ranks faces
 
-FT_Library g_freetype = nullptr;
+bool g_facesLoaded = false;
 std::vector<std::unique_ptr<Face>> g_faces;
 Font g_systemFont;
 
@@ -48,16 +42,14 @@ Font g_systemFont;
 }
 
 void LoadFaces() {
-  if (g_freetype) return;
-  if (FT_Init_FreeType(&g_freetype)) FontFailure("FreeType");
+  if (g_facesLoaded) return;
+  g_facesLoaded = true;
   for (int i = 0; i < kEmbeddedFontCount; ++i) {
     auto face = std::make_unique<Face>();
     face->file = &kEmbeddedFonts[i];
-    if (FT_New_Memory_Face(g_freetype, face->file->data, FT_Long(face->file->size), 0, &face->ft))
-      FontFailure(face->file->name);
-    if (face->ft->num_fixed_sizes > 0) FT_Select_Size(face->ft, 0);
-    face->ascent = int(face->ft->size->metrics.ascender >> 6);
-    face->cellHeight = int((face->ft->size->metrics.ascender - face->ft->size->metrics.descender) >> 6);
+    std::string failed;
+    face->raster = OpenGlyphFace(i, &face->ascent, &face->cellHeight, &failed);
+    if (!face->raster) FontFailure(failed.c_str());
     g_faces.push_back(std::move(face));
   }
   g_systemFont.desc = {kSystemHeight, kSystemWidth, FW_NORMAL, {}};
@@ -88,19 +80,10 @@ Face* NearestFace(const FontDesc& desc) {
 const Glyph* Render(Face* face, char32_t c) {
   auto it = face->glyphs.find(c);
   if (it != face->glyphs.end()) return &it->second;
-  FT_UInt index = FT_Get_Char_Index(face->ft, c);
-  if (!index) return c == kMissingGlyph ? nullptr : Render(face, kMissingGlyph);
-  if (FT_Load_Glyph(face->ft, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO)) return nullptr;
-  FT_GlyphSlot slot = face->ft->glyph;
-  const FT_Bitmap& bm = slot->bitmap;
-  Glyph g{slot->bitmap_left, slot->bitmap_top, int(bm.width), int(bm.rows),
-          int(slot->advance.x >> 6), std::vector<uint8_t>(size_t(bm.width) * bm.rows)};
-  for (unsigned y = 0; y < bm.rows; ++y)
-    for (unsigned x = 0; x < bm.width; ++x) {
-      const uint8_t* row = bm.buffer + y * bm.pitch;
-      bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] >> (7 - (x & 7))) & 1 : row[x] > 127;
-      g.ink[y * bm.width + x] = on;
-    }
+  Glyph g;
+  GlyphStatus status = RenderGlyph(face->raster, c, &g);
+  if (status == GlyphStatus::NotInFace) return c == kMissingGlyph ? nullptr : Render(face, kMissingGlyph);
+  if (status == GlyphStatus::Failed) return nullptr;
   return &face->glyphs.emplace(c, std::move(g)).first->second;
 }
 

@@ -1,15 +1,14 @@
 #include "platform/wave/wave_mic.h"
 
-#include <sndfile.h>
-
 #include <algorithm>
 #include <cmath>
 
+#include "platform/wave/wav_file.h"
 #include "platform/wave/wave_backend.h"
 
 // The file is decoded in pieces, so memory follows the data it really holds
 // and never what its header claims.
-constexpr sf_count_t kChunkFrames = 4096;
+constexpr size_t kChunkFrames = 4096;
 constexpr size_t kMaxMicSamples = size_t(kMaxMicSeconds) * kWaveRate;
 
 // Linear interpolation to kWaveRate, fed piece by piece: output sample i lies
@@ -65,24 +64,24 @@ struct Resampler {
 // Beyond full scale is full scale of the same sign; NaN is silence.
 static double Clamped(double v) { return std::isnan(v) ? 0.0 : std::clamp(v, -1.0, 1.0); }
 
-static bool ReadOpened(SNDFILE* file, const SF_INFO& info, std::vector<int16_t>* samples,
+static bool ReadOpened(WavReader* file, const WavInfo& info, std::vector<int16_t>* samples,
                        std::string* error) {
   if (info.frames <= 0) {
     *error = "it holds no samples";
     return false;
   }
   const std::string tooLong = "it is longer than " + std::to_string(kMaxMicSeconds) + " seconds";
-  if (info.frames > sf_count_t(info.samplerate) * kMaxMicSeconds) {
+  if (info.frames > int64_t(info.rate) * kMaxMicSeconds) {
     *error = tooLong;
     return false;
   }
   samples->clear();
-  Resampler resampler{info.samplerate, {}, 0, 0, samples};
-  std::vector<double> chunk(size_t(kChunkFrames) * size_t(info.channels));
-  sf_count_t decoded = 0;
-  for (sf_count_t got; (got = sf_readf_double(file, chunk.data(), kChunkFrames)) > 0;) {
-    decoded += got;
-    for (sf_count_t f = 0; f < got; ++f) {  // the channels averaged
+  Resampler resampler{info.rate, {}, 0, 0, samples};
+  std::vector<double> chunk(kChunkFrames * size_t(info.channels));
+  int64_t decoded = 0;
+  for (size_t got; (got = ReadWavDoubles(file, chunk.data(), kChunkFrames)) > 0;) {
+    decoded += int64_t(got);
+    for (size_t f = 0; f < got; ++f) {  // the channels averaged
       double sum = 0;
       for (int c = 0; c < info.channels; ++c) sum += Clamped(chunk[size_t(f) * size_t(info.channels) + size_t(c)]);
       resampler.window.push_back(sum / info.channels);
@@ -92,8 +91,9 @@ static bool ReadOpened(SNDFILE* file, const SF_INFO& info, std::vector<int16_t>*
       return false;
     }
   }
-  if (sf_error(file) != SF_ERR_NO_ERROR) {
-    *error = std::string("its sound data is damaged (") + sf_strerror(file) + ")";
+  std::string damage = WavReadError(file);
+  if (!damage.empty()) {
+    *error = "its sound data is damaged (" + damage + ")";
     return false;
   }
   if (decoded < info.frames) {
@@ -112,15 +112,15 @@ static bool ReadOpened(SNDFILE* file, const SF_INFO& info, std::vector<int16_t>*
 }
 
 bool ReadMicFile(const std::string& path, std::vector<int16_t>* samples, std::string* error) {
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  WavInfo info{};
+  std::string reason;
+  WavReader* file = OpenWav(path, &info, &reason);
   if (!file) {
-    *error = "cannot read mic file " + path + ": " + sf_strerror(nullptr);
+    *error = "cannot read mic file " + path + ": " + reason;
     return false;
   }
-  std::string reason;
-  bool ok = info.channels > 0 && info.samplerate > 0 && ReadOpened(file, info, samples, &reason);
-  sf_close(file);
+  bool ok = info.channels > 0 && info.rate > 0 && ReadOpened(file, info, samples, &reason);
+  CloseWav(file);
   if (!ok) {
     samples->clear();
     *error = "cannot use mic file " + path + ": " + (reason.empty() ? "bad format" : reason);
