@@ -9,7 +9,7 @@ packages=(
   libsdl2-dev libfreetype-dev libpng-dev nlohmann-json3-dev libsndfile1-dev
   xfonts-base fonts-spleen
   xvfb xauth sox
-  emscripten
+  emscripten nodejs googletest
   pulseaudio pulseaudio-utils
 )
 

@@ -13,6 +13,10 @@ scripts/web_sine_check.sh build/release
 scripts/package_test.sh build/release  # the .deb installed with apt-get, run, removed
 scripts/tsan_test.sh                   # ThreadSanitizer on the audio paths
 
+# The web build: its unit suites under node.
+scripts/build_wasm.sh
+(cd build/wasm && ctest --output-on-failure --timeout 600 -j "$jobs")
+
 scripts/build.sh sanitize -DZELVATRO_SANITIZE=ON -DZELVATRO_TESTS=ON -DZELVATRO_BENCH=OFF
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

@@ -6,7 +6,8 @@ struct EmbeddedFont {
   const char* name;
   int width, height;  // the face's character cell
   bool bold;
-  const unsigned char* data;  // a gzip-compressed PCF file, which FreeType reads as it is
+  const unsigned char* data;  // a gzip-compressed PCF file, which FreeType reads as it is;
+                              // nullptr where the glyphs come from a table
   unsigned long size;
 };
 

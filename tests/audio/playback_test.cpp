@@ -1,12 +1,12 @@
 // Opening the devices, the output loop and its failures, Play and Stop, and
 // the in-place refresh, heard through the virtual output device.
-#include <sndfile.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "audio/automation.h"
 #include "platform/core/clock.h"
+#include "platform/wave/wav_file.h"
 #include "platform/wave/wave_virtual.h"
 #include "tests/audio/fixture.h"
 
@@ -175,15 +175,16 @@ TEST_F(AudioEngine, RecordingHoldsThePlayedBlockSampleForSample) {
   uint64_t played = Position();
   StopWaveBackend();
 
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  ASSERT_NE(file, nullptr);
-  EXPECT_EQ(info.samplerate, 22050);
+  WavInfo info{};
+  std::string error;
+  WavReader* file = OpenWav(path, &info, &error);
+  ASSERT_NE(file, nullptr) << error;
+  EXPECT_EQ(info.rate, 22050);
   EXPECT_EQ(info.channels, 1);
   ASSERT_EQ(uint64_t(info.frames), played);
   std::vector<int16_t> recorded(size_t(info.frames));
-  sf_readf_short(file, recorded.data(), info.frames);
-  sf_close(file);
+  ReadWavShorts(file, recorded.data(), recorded.size());
+  CloseWav(file);
   for (size_t i = 0; i < recorded.size(); ++i)
     ASSERT_EQ(recorded[i], block[i % kSamplesPerBlock]) << "sample " << i;
   std::filesystem::remove(path);

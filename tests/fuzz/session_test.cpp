@@ -32,6 +32,13 @@ uint64_t EnvNumber(const char* name, uint64_t fallback) {
   return text && *text ? std::strtoull(text, nullptr, 10) : fallback;
 }
 
+// The web build has no threads; the test's time limit stands in for the watchdog there.
+#ifdef __EMSCRIPTEN__
+constexpr bool kWatchdog = false;
+#else
+constexpr bool kWatchdog = true;
+#endif
+
 TEST(RandomSession, FixedSeedKeepsThePatchSound) {
   std::string mic = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
                     "/zv_fuzz_mic_" + std::to_string(::getpid()) + ".wav";
@@ -39,7 +46,7 @@ TEST(RandomSession, FixedSeedKeepsThePatchSound) {
   PrepareFuzzProcess(mic);
   SeededSource source(EnvNumber("ZELVATRO_FUZZ_SEED", kSeed));
   uint64_t wanted = EnvNumber("ZELVATRO_FUZZ_EVENTS", kEvents);
-  uint64_t events = RunFuzzSession(&source, wanted, true);
+  uint64_t events = RunFuzzSession(&source, wanted, kWatchdog);
   std::remove(mic.c_str());
   const FuzzTally& t = SessionTally();
   std::printf("events %llu, messages %llu, boxes closed %llu, most modules %llu, microphones %llu, "
