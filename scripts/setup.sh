@@ -10,7 +10,7 @@ packages=(
   xfonts-base fonts-spleen
   xvfb xauth sox
   emscripten nodejs googletest
-  pulseaudio pulseaudio-utils
+  pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon
 )
 
 missing=()

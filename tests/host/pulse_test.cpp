@@ -1,6 +1,6 @@
-// The window front end on a real sound server: a private PulseAudio daemon
-// with two null sinks at 22050 Hz, 16-bit mono (nothing is resampled, so
-// every comparison is exact). "out" is the default sink, and the default
+// The window front end on a real sound server: a private PulseAudio daemon,
+// or PipeWire with its PulseAudio service, with two null sinks at 22050 Hz,
+// 16-bit mono (nothing is resampled, so every comparison is exact). "out" is the default sink, and the default
 // source is the monitor of "mic", which paplay feeds. parec records what the
 // server plays from out's monitor, with the time each piece arrived.
 //
@@ -25,6 +25,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,53 +140,95 @@ class Child {
   std::thread reader_, errReader_;
 };
 
-class PulseAudio : public testing::Test {
+enum class Server { PulseAudio, PipeWire };
+
+// One private server at a time, started for the first test that needs it
+// (CTest runs each test in a process of its own) and stopped by its pids.
+class SoundServer : public testing::TestWithParam<Server> {
  protected:
-  static void SetUpTestSuite() {
-    for (const char* tool : {"pulseaudio", "pactl", "parec", "paplay"})
-      if (!Have(tool)) {
-        missing_ = tool;
-        return;
-      }
-    char folder[] = "/tmp/zv_pulse_XXXXXX";
-    dir_ = mkdtemp(folder);
-    std::string socket = dir_ + "/native";
-    for (const char* name : {"XDG_RUNTIME_DIR", "PULSE_RUNTIME_PATH", "PULSE_STATE_PATH", "PULSE_CONFIG_PATH", "HOME"})
-      setenv(name, dir_.c_str(), 1);
-    setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
-    unsetenv("SDL_VIDEODRIVER");
-    std::ofstream(dir_ + "/default.pa")
-        << "load-module module-native-protocol-unix socket=" << socket << " auth-anonymous=1\n"
-        << "load-module module-null-sink sink_name=out rate=22050 format=s16le channels=1\n"
-        << "load-module module-null-sink sink_name=mic rate=22050 format=s16le channels=1\n"
-        << "set-default-sink out\nset-default-source mic.monitor\n";
-    StartServer();
-  }
-  static void StartServer() {
-    server_ = new Child({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                         "-F", dir_ + "/default.pa", "--log-target=stderr"},
-                        false);
-    for (int i = 0; i < 100 && system("pactl info >/dev/null 2>&1") != 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
   static void TearDownTestSuite() {
     StopServer();
     if (!dir_.empty()) std::filesystem::remove_all(dir_);
-  }
-  static void StopServer() {
-    if (!server_) return;
-    server_->Stop(SIGTERM);
-    server_->Wait(10);
-    delete server_;
-    server_ = nullptr;
+    dir_.clear();
   }
   void SetUp() override {
-    if (!missing_.empty()) GTEST_SKIP() << "no " << missing_;
-    ASSERT_TRUE(server_ && system("pactl info >/dev/null 2>&1") == 0) << "the sound server did not start";
+    std::vector<const char*> tools = {"pactl", "parec", "paplay"};
+    if (GetParam() == Server::PulseAudio) tools.push_back("pulseaudio");
+    else tools.insert(tools.end(), {"pipewire", "wireplumber", "pipewire-pulse", "dbus-daemon"});
+    for (const char* tool : tools)
+      if (!Have(tool)) GTEST_SKIP() << "no " << tool;
+    if (running_.empty() || kind_ != GetParam()) {
+      StopServer();
+      StartServer(GetParam());
+    }
+    ASSERT_EQ(system("pactl info >/dev/null 2>&1"), 0) << "the sound server did not start";
     // The X client libraries keep memory until exit on purpose.
     std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
     setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
+  }
+
+  static void StartServer(Server kind) {
+    if (dir_.empty()) {
+      char folder[] = "/tmp/zv_sound_XXXXXX";
+      dir_ = mkdtemp(folder);
+    }
+    kind_ = kind;
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_ + "/pulse");
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
+    for (const char* name : {"XDG_RUNTIME_DIR", "PIPEWIRE_RUNTIME_DIR", "PULSE_STATE_PATH", "PULSE_CONFIG_PATH", "HOME",
+                             "XDG_STATE_HOME"})
+      setenv(name, dir_.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
+    setenv("PULSE_RUNTIME_PATH", (dir_ + "/pulse").c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + dir_ + "/bus").c_str(), 1);
+    std::string socket = dir_ + "/pulse/native";
+    setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+    unsetenv("SDL_VIDEODRIVER");
+    const std::string sinks =
+        "load-module module-null-sink sink_name=out rate=22050 format=s16le channels=1\n"
+        "load-module module-null-sink sink_name=mic rate=22050 format=s16le channels=1\n"
+        "set-default-sink out\nset-default-source mic.monitor\n";
+    if (kind == Server::PulseAudio) {
+      std::ofstream(dir_ + "/default.pa")
+          << "load-module module-native-protocol-unix socket=" << socket << " auth-anonymous=1\n" << sinks;
+      running_.push_back(new Child({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                                    "-F", dir_ + "/default.pa", "--log-target=stderr"},
+                                   false));
+      WaitUntil("pactl info >/dev/null 2>&1");
+      return;
+    }
+    // PipeWire runs its graph at 22050 Hz, so nothing is resampled; its
+    // session manager needs a session bus, here a private one.
+    std::filesystem::create_directories(dir_ + "/config/pipewire/pipewire.conf.d");
+    std::ofstream(dir_ + "/config/pipewire/pipewire.conf.d/rate.conf")
+        << "context.properties = {\n  default.clock.rate = 22050\n  default.clock.allowed-rates = [ 22050 ]\n}\n";
+    running_.push_back(new Child({"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                  "--address=unix:path=" + dir_ + "/bus"},
+                                 false));
+    WaitUntil("test -S " + dir_ + "/bus");
+    running_.push_back(new Child({"pipewire"}, false));
+    WaitUntil("test -S " + dir_ + "/pipewire-0");
+    running_.push_back(new Child({"wireplumber"}, false));
+    running_.push_back(new Child({"pipewire-pulse"}, false));
+    WaitUntil("pactl info >/dev/null 2>&1");
+    std::istringstream lines(sinks);
+    for (std::string line; std::getline(lines, line);)
+      if (system(("pactl " + line + " >/dev/null").c_str()) != 0) ADD_FAILURE() << "pactl " << line;
+    WaitUntil("pactl list short sources | grep -q mic.monitor");
+  }
+  static void WaitUntil(const std::string& check) {
+    for (int i = 0; i < 200 && system(check.c_str()) != 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  static void StopServer() {
+    for (auto it = running_.rbegin(); it != running_.rend(); ++it) {
+      (*it)->Stop(SIGTERM);
+      (*it)->Wait(10);
+      delete *it;
+    }
+    running_.clear();
   }
 
   // The program in a window on a private X server; its own pid is written
@@ -211,11 +254,13 @@ class PulseAudio : public testing::Test {
     return -1;
   }
 
-  static std::string missing_, dir_;
-  static Child* server_;
+  static std::string dir_;
+  static Server kind_;
+  static std::vector<Child*> running_;
 };
-std::string PulseAudio::missing_, PulseAudio::dir_;
-Child* PulseAudio::server_ = nullptr;
+std::string SoundServer::dir_;
+Server SoundServer::kind_ = Server::PulseAudio;
+std::vector<Child*> SoundServer::running_;
 
 std::vector<int16_t> ReadWavSamples(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -237,7 +282,7 @@ Clock::time_point HeardAt(const Child& rec, size_t index) {
 // The panel of the upper Volume Control, Play, then the slider moved with
 // the sound playing, then Stop: each input followed by `state -`, whose
 // arrival marks the moment the input was handled.
-TEST_F(PulseAudio, ServerPlaysTheLoopExactlyAndHearsChangesPromptly) {
+TEST_P(SoundServer, ServerPlaysTheLoopExactlyAndHearsChangesPromptly) {
   std::string record = TempPath("pulse_out.wav");
   Child rec({"parec", "-d", "out.monitor", "--raw", "--format=s16le", "--rate=22050", "--channels=1",
              "--latency-msec=5"},
@@ -297,7 +342,7 @@ TEST_F(PulseAudio, ServerPlaysTheLoopExactlyAndHearsChangesPromptly) {
 // for 9 s: each sample tells where in the file it came from, so the
 // Microphone, wired straight to the Speaker, must show whole blocks of the
 // file, each starting 16384 samples after the one before.
-TEST_F(PulseAudio, MicrophoneCarriesTheFedSoundInWholeConsecutiveBlocks) {
+TEST_P(SoundServer, MicrophoneCarriesTheFedSoundInWholeConsecutiveBlocks) {
   constexpr int kRamp = 65535;
   std::string wav = TempPath("ramp.wav"), record = TempPath("pulse_mic.wav");
   {
@@ -353,7 +398,7 @@ TEST_F(PulseAudio, MicrophoneCarriesTheFedSoundInWholeConsecutiveBlocks) {
 // A capture source that stops delivering (the mic sink suspended while the
 // Microphone records): the end of the script, and SIGTERM, still end the
 // program promptly with exit code 0.
-TEST_F(PulseAudio, ExitIsPromptWhenTheCaptureSourceStalls) {
+TEST_P(SoundServer, ExitIsPromptWhenTheCaptureSourceStalls) {
   for (bool signal : {false, true}) {
     std::unique_ptr<Child> program =
         StartProgram(std::string("wait 300\ntap 98 307\nwait 1500\nstate -\n") + (signal ? "wait 60000\n" : ""), {});
@@ -376,7 +421,7 @@ TEST_F(PulseAudio, ExitIsPromptWhenTheCaptureSourceStalls) {
 // The sound server dies while the loop plays: one line on standard error,
 // the program goes on (it still answers and ends with code 0), `state` says
 // the output is lost, and the recording stops counting sound nobody hears.
-TEST_F(PulseAudio, ALostServerIsReportedOnceAndTheProgramGoesOn) {
+TEST_P(SoundServer, ALostServerIsReportedOnceAndTheProgramGoesOn) {
   std::string record = TempPath("pulse_lost.wav");
   std::unique_ptr<Child> program = StartProgram(
       "wait 300\ntap 218 36\nwait 1000\nstate -\nwait 1500\nstate -\nwait 500\nstate -\n", {"--record", record});
@@ -389,7 +434,7 @@ TEST_F(PulseAudio, ALostServerIsReportedOnceAndTheProgramGoesOn) {
   }
   StopServer();
   int code = program->Wait();
-  StartServer();
+  StartServer(GetParam());
   ASSERT_EQ(code, 0) << program->err;
   EXPECT_EQ(program->err, "zelvatro: the sound output device was lost; the program goes on without sound\n");
   ASSERT_EQ(program->lines.size(), 3u);
@@ -402,5 +447,10 @@ TEST_F(PulseAudio, ALostServerIsReportedOnceAndTheProgramGoesOn) {
   EXPECT_LT(states[1]["outputPosition"].get<double>(), 2.0 * kRate) << "the recording counted unheard sound";
   std::remove(record.c_str());
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, SoundServer, testing::Values(Server::PulseAudio, Server::PipeWire),
+                         [](const testing::TestParamInfo<Server>& info) {
+                           return info.param == Server::PulseAudio ? "PulseAudio" : "PipeWire";
+                         });
 
 }  // namespace
