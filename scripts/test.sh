@@ -9,7 +9,6 @@ jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 scripts/build.sh release -DZELVATRO_SANITIZE=OFF -DZELVATRO_TESTS=ON -DZELVATRO_BENCH=ON
 (cd build/release && ctest --output-on-failure --timeout 600 -j "$jobs")
-scripts/web_sine_check.sh build/release
 scripts/package_test.sh build/release  # the .deb installed with apt-get, run, removed
 scripts/tsan_test.sh                   # ThreadSanitizer on the audio paths
 

@@ -3,13 +3,22 @@
 # square samples for every float angle of the domain: the digest tool
 # (tests/dsp/sine_digest.cpp) runs natively and as wasm under node, in parts
 # spread over JOBS processes, and every part's digest must agree.
-#   scripts/web_sine_check.sh [--reference] [NATIVE_BUILD_DIR]   (default build/release)
+#   scripts/web_sine_check.sh [--reference] [--web FILE.js] [NATIVE_BUILD_DIR]
 # --reference compares the scalar formula's samples instead, i.e. whether the
-# web build's sin and the C library's give the same samples.
+# web build's sin and the C library's give the same samples. --web takes the
+# web build's own sine_digest.js (the wasm ctest passes it); without it the
+# tool is compiled here with em++. NATIVE_BUILD_DIR defaults to build/release.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=()
-[ "${1:-}" = "--reference" ] && { mode=(--reference); shift; }
+web=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --reference) mode=(--reference); shift ;;
+    --web) web="$2"; shift 2 ;;
+    *) break ;;
+  esac
+done
 native_build="${1:-build/release}"
 jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 out=build/web-sine
@@ -17,13 +26,16 @@ mkdir -p "$out"
 
 native="$native_build/tests/dsp/sine_digest"
 [ -x "$native" ] || cmake --build "$native_build" -j "$jobs" --target sine_digest >/dev/null
-# The web build's compiler, with the flags of the dsp library (-O3, nothing
-# contracted) and of the rest (-O2).
-export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
-flags=(-std=c++20 -ffp-contract=off -fno-fast-math -Wall -Wextra -I.)
-em++ "${flags[@]}" -O3 -c dsp/oscillator_sine.cpp -o "$out/oscillator_sine.o"
-em++ "${flags[@]}" -O2 -c tests/dsp/sine_digest.cpp -o "$out/sine_digest.o"
-em++ -O2 "$out/oscillator_sine.o" "$out/sine_digest.o" -o "$out/sine_digest.js"
+# Without a web build: its compiler, with the flags of the dsp library (-O3,
+# nothing contracted) and of the rest (-O2).
+if [ -z "$web" ]; then
+  export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+  flags=(-std=c++20 -ffp-contract=off -fno-fast-math -Wall -Wextra -I.)
+  em++ "${flags[@]}" -O3 -c dsp/oscillator_sine.cpp -o "$out/oscillator_sine.o"
+  em++ "${flags[@]}" -O2 -c tests/dsp/sine_digest.cpp -o "$out/sine_digest.o"
+  em++ -O2 "$out/oscillator_sine.o" "$out/sine_digest.o" -o "$out/sine_digest.js"
+  web="$out/sine_digest.js"
+fi
 
 last=$(( 0x47492c00 ))  # the bits of 51500.0f, the domain's end
 parts=$(( jobs * 2 ))
@@ -38,7 +50,7 @@ ranges() {
 start=$(date +%s%N)
 ranges | xargs -P "$jobs" -n 2 "$native" "${mode[@]}" | sort -n >"$out/native.txt"
 middle=$(date +%s%N)
-ranges | xargs -P "$jobs" -n 2 node --no-experimental-fetch "$out/sine_digest.js" "${mode[@]}" | sort -n >"$out/web.txt"
+ranges | xargs -P "$jobs" -n 2 node --no-experimental-fetch "$web" "${mode[@]}" | sort -n >"$out/web.txt"
 end=$(date +%s%N)
 
 recomputed=$(awk '{ s += $4 } END { print s }' "$out/web.txt")
