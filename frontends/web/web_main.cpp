@@ -1,0 +1,139 @@
+// The web front end: the program on the page's thread. The idle hook shows
+// the screen, then suspends the program (ASYNCIFY) until the page queues an
+// event or the next timer is due, so an idle page costs nothing.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "frontends/web/wave_web.h"
+#include "platform/automation.h"
+#include "platform/clock.h"
+#include "platform/controls.h"
+#include "platform/frontend.h"
+#include "platform/resources.h"
+#include "platform/window.h"
+#include "resources/resources.h"
+
+namespace {
+
+constexpr int kMaxInputSamples = 4096;
+
+// What the page queues (frontends/web/page/zelvatro-page.js, takeEvent).
+enum PageEvent { kNone, kDown, kMove, kUp, kKey, kChar, kNeed, kInput, kShow };
+
+bool g_forcePresent = true;
+std::vector<uint32_t> g_shown;
+int16_t g_input[kMaxInputSamples];
+std::string g_stateText;
+
+EM_JS(int, PageVisible, (), { return ZelvatroPage.visible() ? 1 : 0; });
+EM_JS(void, PagePresent, (const uint32_t* pixels, int count), {
+  ZelvatroPage.present(HEAPU32.subarray(pixels >> 2, (pixels >> 2) + count));
+});
+EM_ASYNC_JS(void, PageWait, (int timeout), { await ZelvatroPage.waitForEvent(timeout); });
+// Fills values (3 ints) or samples; returns the event's kind.
+EM_JS(int, PageTakeEvent, (int* values, int16_t* samples, int capacity), {
+  const e = ZelvatroPage.takeEvent();
+  if (!e) return 0;
+  const kinds = { down: 1, move: 2, up: 3, key: 4, char: 5, need: 6, input: 7, show: 8 };
+  if (e[0] === 'input') {
+    const n = Math.min(e[1].length, capacity);
+    HEAP16.set(e[1].subarray(0, n), samples >> 1);
+    HEAP32[values >> 2] = n;
+  } else {
+    for (let i = 0; i < 3; i++) HEAP32[(values >> 2) + i] = e[i + 1] | 0;
+  }
+  return kinds[e[0]] || 0;
+});
+EM_JS(void, PageProgramEnded, (int code), { ZelvatroPage.programEnded(code); });
+
+// Drawn only when the screen changed and someone can see it; a hidden page
+// keeps running (and sounding) but draws nothing.
+void Present() {
+  if (!PageVisible()) return;
+  const uint32_t* pixels = ComposeScreen();
+  size_t count = size_t(kScreenWidth) * kScreenHeight;
+  if (!g_forcePresent && std::equal(pixels, pixels + count, g_shown.begin())) return;
+  std::copy(pixels, pixels + count, g_shown.begin());
+  g_forcePresent = false;
+  PagePresent(pixels, int(count));
+}
+
+// Named keys as the page numbers them; the rest are letters, digits and space
+// by their upper-case codes.
+void Key(int named, int code, int mods) {
+  LParam m = LParam(mods) & (kModCtrl | kModShift | kModAlt);
+  switch (named) {
+    case 1: return InjectKey(VK_RETURN, m, u'\r');
+    case 2: return InjectKey(VK_BACK, m, 8);
+    case 3: return InjectKey(VK_TAB, m, 9);
+    case 4: return InjectKey(VK_ESCAPE, m, 27);
+    case 5: return InjectKey(VK_DELETE, m, 0);
+    case 6: return InjectKey(VK_LEFT, m, 0);
+    case 7: return InjectKey(VK_RIGHT, m, 0);
+    case 8: return InjectKey(VK_UP, m, 0);
+    case 9: return InjectKey(VK_DOWN, m, 0);
+    default: break;
+  }
+  if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9') || code == ' ')
+    InjectKey(uint32_t(code), m, 0);
+}
+
+int Clamp(int v, int hi) { return std::clamp(v, 0, hi - 1); }
+
+void HandleEvents() {
+  int v[3];
+  while (int kind = PageTakeEvent(v, g_input, kMaxInputSamples)) {
+    switch (kind) {
+      case kDown: InjectPointer(WM_LBUTTONDOWN, Clamp(v[0], kScreenWidth), Clamp(v[1], kScreenHeight)); break;
+      case kMove: InjectPointer(WM_MOUSEMOVE, Clamp(v[0], kScreenWidth), Clamp(v[1], kScreenHeight)); break;
+      case kUp: InjectPointer(WM_LBUTTONUP, Clamp(v[0], kScreenWidth), Clamp(v[1], kScreenHeight)); break;
+      case kKey: Key(v[0], v[1], v[2]); break;
+      case kChar: InjectText(std::u16string(1, char16_t(v[0]))); break;
+      case kNeed: WebWaveNeedSamples(uint32_t(std::max(v[0], 0))); break;
+      case kInput: WebWaveRecorded(g_input, uint32_t(v[0])); break;
+      case kShow: g_forcePresent = true; break;
+      default: break;
+    }
+  }
+}
+
+// Until the next timer, or until the page has something.
+int WaitTimeout() {
+  uint64_t due = NextClockEvent();
+  if (due == UINT64_MAX) return -1;
+  uint64_t now = ClockNow();
+  return due <= now ? 0 : int(std::min<uint64_t>(due - now, INT32_MAX));
+}
+
+void WebIdle() {
+  Present();
+  PageWait(WaitTimeout());
+  HandleEvents();
+}
+
+}  // namespace
+
+// window.zelvatro.state(): the headless `state` command's object, as text.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* ZelvatroStateJson() {
+  g_stateText = CollectState().dump();
+  return g_stateText.c_str();
+}
+
+int main() {
+  InitPlatform(FrontEndKind::Window);
+  SetProgramResources(ProgramResources());
+  RegisterControlClasses();
+  g_shown.assign(size_t(kScreenWidth) * kScreenHeight, 0);
+  StartWebWave();
+  SetIdleHook(WebIdle);
+  int code = WinMain(nullptr, nullptr, "", 1);
+  SetIdleHook(nullptr);
+  StopWebWave();
+  ShutdownPlatform();
+  PageProgramEnded(code);
+  return code;
+}

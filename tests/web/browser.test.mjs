@@ -1,0 +1,249 @@
+// The web build in Debian's headless Chromium: first frame, sound, touch
+// editing on a phone viewport, Ctrl+Q, the microphone and offline start.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import {
+  launchBrowser, openProgram, readPng, readWavSamples, startServer, state, tap, touchDrag,
+  waitForState, windowByText, rectCentre, nativeProgram, screenPixels, phone,
+} from './harness.mjs';
+
+const kLoop = 5 * 16384;
+const scratch = mkdtempSync(join(tmpdir(), 'zelvatro-web-test-'));
+after(() => rmSync(scratch, { recursive: true, force: true }));
+
+// The native headless program on a script; returns its exit status.
+function runNative(script, args = []) {
+  const file = join(scratch, 'script.zvs');
+  writeFileSync(file, script);
+  const run = spawnSync(nativeProgram, ['--headless', ...args, '--script', file], { encoding: 'utf8' });
+  assert.equal(run.status, 0, run.stderr);
+  return run.stdout;
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+function diagramTop(s) {
+  const panel = s.windows.find((w) => w.class === s.panel.class);
+  return panel.rect[3] + 1;
+}
+
+// A module's icon centre in screen pixels.
+function moduleCentre(s, index) {
+  const r = s.patch.modules[index].rect;
+  return [Math.floor((r[0] + r[2]) / 2), Math.floor((r[1] + r[3]) / 2) + diagramTop(s)];
+}
+
+function toolbarButton(s, command) {
+  return rectCentre(s.menubar.find((b) => b.command === command).rect);
+}
+
+const kAddOscillator = 108;
+const kAddVolume = 111;
+const kAddMicrophone = 114;
+
+// Main-thread time per second of wall time over ms.
+async function busyShare(page, ms) {
+  const cdp = await page.createCDPSession();
+  await cdp.send('Performance.enable');
+  const task = async () => (await cdp.send('Performance.getMetrics')).metrics
+    .find((m) => m.name === 'TaskDuration').value;
+  const before = await task();
+  await sleep(ms);
+  const share = (await task() - before) / (ms / 1000);
+  await cdp.detach();
+  return share;
+}
+
+describe('the program in the browser', () => {
+  let server;
+  let browser;
+  let page;
+
+  before(async () => {
+    server = await startServer();
+    browser = await launchBrowser();
+    page = await openProgram(browser, server.url);
+    console.log(`first frame after ${page.firstFrameMs} ms`);
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.stop();
+  });
+
+  test('the first frame is the native start screen, scaled by a whole number and centred', async () => {
+    runNative(`screenshot ${join(scratch, 'start.png')}\n`);
+    const expected = readPng(join(scratch, 'start.png'));
+    assert.deepEqual(await screenPixels(page), expected);
+
+    const fit = await page.evaluate(() => {
+      const r = document.getElementById('screen').getBoundingClientRect();
+      return { left: r.left, top: r.top, width: r.width, height: r.height, ratio: devicePixelRatio,
+        viewW: document.documentElement.clientWidth, viewH: document.documentElement.clientHeight };
+    });
+    // 390 x 844 at 2 device pixels per CSS pixel: 3 device pixels per screen pixel.
+    assert.equal(fit.width * fit.ratio, 240 * 3);
+    assert.equal(fit.height * fit.ratio, 320 * 3);
+    assert.ok(Math.abs(fit.left * 2 + fit.width - fit.viewW) <= 1);
+    assert.ok(Math.abs(fit.top * 2 + fit.height - fit.viewH) <= 1);
+
+    const native = JSON.parse(runNative('state -\n'));
+    const web = await state(page);
+    delete native.clock;
+    delete web.clock;
+    assert.deepEqual(web, native);
+    assert.deepEqual(page.errors, []);
+  });
+
+  test('Play hands Web Audio the native recording sample for sample, within the latency bound', async () => {
+    const s = await state(page);
+    const play = rectCentre(windowByText(s, 'Play').rect);
+    const wav = join(scratch, 'play.wav');
+    runNative(`tap ${play[0]} ${play[1]}\nwait 4000\n`, ['--record', wav]);
+    const native = readWavSamples(wav);
+    assert.ok(native.length >= kLoop);
+
+    await page.evaluate(() => window.zelvatro.tap());
+    await tap(page, ...play);
+    await waitForState(page, (t) => t.patch.playing && t.panel.play === 'Stop', 'playing');
+    // The sound device's lead over what is heard, sampled while it plays.
+    const leads = [];
+    let device;
+    for (let i = 0; i < 40; i++) {
+      await sleep(100);
+      device = await page.evaluate(() => window.zelvatro.audio());
+      if (i >= 5) leads.push(device.queued + device.requested);
+    }
+    const handed = await page.evaluate(() => window.zelvatro.tapped());
+    assert.ok(handed.length >= native.length, `${handed.length} samples handed`);
+    let same = 0;
+    while (same < native.length && handed[same] === native[same]) same++;
+    assert.equal(same, native.length, `the samples differ from sample ${same} on`);
+
+    assert.equal(device.sampleRate, 22050);
+    // A rewrite of the loop is heard after what the device holds and one
+    // render quantum, plus the browser's own buffering (the sound card's
+    // output latency comes on top, as for the window front end).
+    const worst = Math.max(...leads);
+    const latencyMs = ((worst + 128) / device.sampleRate + device.baseLatency) * 1000;
+    console.log(`sound: lead up to ${worst} samples, latency bound ${latencyMs.toFixed(1)} ms ` +
+      `(+ output latency ${(device.outputLatency * 1000).toFixed(1)} ms), ${device.underruns} underruns`);
+    assert.ok(latencyMs <= 50, `latency ${latencyMs} ms`);
+
+    console.log(`main thread busy ${(100 * await busyShare(page, 2000)).toFixed(2)}% while playing`);
+    await tap(page, ...play);
+    await waitForState(page, (t) => !t.patch.playing && t.audio.outputPaused, 'stopped');
+    await sleep(200);
+    const idle = await busyShare(page, 3000);
+    console.log(`main thread busy ${(100 * idle).toFixed(2)}% while idle`);
+    assert.ok(idle < 0.05, `idle page busy ${idle}`);
+  });
+
+  test('touch drags move a module and wire a link', async () => {
+    let s = await state(page);
+    const count = s.patch.moduleCount;
+    await tap(page, ...toolbarButton(s, kAddVolume));
+    s = await waitForState(page, (t) => t.patch.moduleCount === count + 1, 'the new Volume Control');
+    const volume = count;
+    const start = s.patch.modules[volume].rect;
+    const from = moduleCentre(s, volume);
+    await touchDrag(page, from, [from[0], from[1] + 50]);
+    s = await waitForState(page, (t) => t.patch.modules[volume].rect[1] !== start[1], 'the move');
+    assert.deepEqual(s.patch.modules[volume].rect, [start[0], start[1] + 50, start[2], start[3] + 50]);
+
+    await tap(page, ...toolbarButton(s, kAddOscillator));
+    s = await waitForState(page, (t) => t.patch.moduleCount === count + 2, 'the new Oscillator');
+    const oscillator = count + 1;
+    const osc = s.patch.modules[oscillator].rect;
+    const top = diagramTop(s);
+    // From just right of the output marker to the Volume Control.
+    await touchDrag(page, [osc[2] + 3, Math.floor((osc[1] + osc[3]) / 2) + top], moduleCentre(s, volume));
+    s = await waitForState(page, (t) => t.patch.modules[volume].inputs[0] === oscillator, 'the link');
+    assert.deepEqual(s.patch.modules[oscillator].outputs, [volume]);
+    assert.deepEqual(page.errors, []);
+  });
+
+  test('the fake capture device feeds the Microphone', async () => {
+    let s = await state(page);
+    await tap(page, ...toolbarButton(s, kAddMicrophone));
+    s = await waitForState(page, (t) => t.patch.micModule >= 0 && t.audio.inputRecording, 'recording');
+    await sleep(2500);
+    const input = await page.evaluate(() => window.zelvatro.audio());
+    assert.ok(input.inputSamples >= 22050, `${input.inputSamples} samples recorded`);
+    assert.ok(input.inputPeak > 0, 'the fake device is silent');
+    assert.equal(await page.$eval('#note', (n) => n.hidden), true);
+    assert.equal((await state(page)).modal, null);
+  });
+
+  test('Ctrl+Q ends the program, and the page starts it again', async () => {
+    await page.keyboard.down('Control');
+    await page.keyboard.press('KeyQ');
+    await page.keyboard.up('Control');
+    assert.equal(await page.evaluate(() => window.zelvatro.ended), 0);
+    assert.equal(await page.$eval('#ended-text', (n) => n.textContent), 'Zelvatro has ended.');
+    assert.equal(await page.evaluate(() => window.zelvatro.state()), null);
+    await Promise.all([page.waitForNavigation(), page.click('#again')]);
+    await page.evaluate(() => window.zelvatro.ready);
+    assert.equal((await state(page)).patch.moduleCount, 6);
+  });
+});
+
+describe('without a sound gesture or a microphone permission', () => {
+  test('the first tap starts the sound and still reaches the program; a refused microphone records silence', async () => {
+    const server = await startServer();
+    const browser = await launchBrowser({ autoplay: false, fakeUi: false });
+    try {
+      const page = await openProgram(browser, server.url, phone);
+      const cdp = await browser.target().createCDPSession();
+      await cdp.send('Browser.setPermission', {
+        permission: { name: 'microphone' }, setting: 'denied', origin: new URL(server.url).origin,
+      });
+      assert.equal((await page.evaluate(() => window.zelvatro.audio())).state, 'suspended');
+      let s = await state(page);
+      await tap(page, ...moduleCentre(s, 1));
+      s = await waitForState(page, (t) => t.patch.selected === 1, 'the tapped module selected');
+      assert.equal((await page.evaluate(() => window.zelvatro.audio())).state, 'running');
+
+      await tap(page, ...toolbarButton(s, kAddMicrophone));
+      await waitForState(page, (t) => t.patch.micModule >= 0, 'the Microphone');
+      await page.waitForFunction(() => !document.getElementById('note').hidden);
+      assert.equal(await page.$eval('#note', (n) => n.textContent),
+        'No sound input (permission refused); the Microphone records silence.');
+      await sleep(1500);
+      const input = await page.evaluate(() => window.zelvatro.audio());
+      assert.ok(input.inputSamples > 0);
+      assert.equal(input.inputPeak, 0);
+      s = await state(page);
+      assert.equal(s.modal, null);
+      assert.equal(s.audio.inputRecording, true);
+    } finally {
+      await browser.close();
+      await server.stop();
+    }
+  });
+});
+
+describe('offline', () => {
+  test('the service worker starts the program with the server gone', async () => {
+    const server = await startServer();
+    const browser = await launchBrowser();
+    try {
+      const page = await openProgram(browser, server.url);
+      await page.evaluate(async () => {
+        await navigator.serviceWorker.ready;
+        if (!navigator.serviceWorker.controller)
+          await new Promise((r) => navigator.serviceWorker.addEventListener('controllerchange', r, { once: true }));
+      });
+      await server.stop();
+      await page.reload();
+      await page.evaluate(() => window.zelvatro.ready);
+      assert.equal((await state(page)).patch.moduleCount, 6);
+    } finally {
+      await browser.close();
+      await server.stop();
+    }
+  });
+});
