@@ -142,6 +142,38 @@ describe('the program in the browser', () => {
     assert.ok(idle < 0.05, `idle page busy ${idle}`);
   });
 
+  test('a hidden page keeps sounding but draws nothing until it is shown', async () => {
+    await page.evaluate(() => {
+      const present = window.ZelvatroPage.present;
+      window.presents = 0;
+      window.ZelvatroPage.present = (pixels) => { window.presents++; present(pixels); };
+    });
+    let s = await state(page);
+    const play = rectCentre(windowByText(s, 'Play').rect);
+    await tap(page, ...play);
+    await waitForState(page, (t) => t.patch.playing, 'playing');
+    const other = await browser.newPage();
+    await other.bringToFront();
+    assert.equal(await page.evaluate(() => document.hidden), true);
+    const drawn = await page.evaluate(() => window.presents);
+    const handed = (await page.evaluate(() => window.zelvatro.audio())).handed;
+    await page.keyboard.down('Control');
+    await page.keyboard.press('KeyA');
+    await page.keyboard.up('Control');
+    s = await waitForState(page, (t) => t.modal !== null, 'the About box');
+    await sleep(1000);
+    assert.equal(await page.evaluate(() => window.presents), drawn);
+    assert.ok((await page.evaluate(() => window.zelvatro.audio())).handed - handed >= 15000);
+
+    await page.bringToFront();
+    await page.waitForFunction((n) => window.presents > n, {}, drawn);
+    await other.close();
+    await tap(page, 225, 13);  // Done
+    s = await waitForState(page, (t) => t.modal === null, 'the About box closed');
+    await tap(page, ...rectCentre(windowByText(s, 'Stop').rect));
+    await waitForState(page, (t) => !t.patch.playing, 'stopped');
+  });
+
   test('touch drags move a module and wire a link', async () => {
     let s = await state(page);
     const count = s.patch.moduleCount;
