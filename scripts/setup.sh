@@ -9,7 +9,7 @@ packages=(
   libsdl2-dev libfreetype-dev libpng-dev nlohmann-json3-dev libsndfile1-dev
   xfonts-base fonts-spleen
   xvfb xauth sox
-  emscripten nodejs googletest
+  emscripten nodejs googletest chromium
   pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon
 )
 
@@ -17,6 +17,9 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# The browser tests' driver comes from npm; a Node.js from elsewhere may
+# bring its own npm.
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"

@@ -77,7 +77,10 @@ describe('the program in the browser', () => {
   test('the first frame is the native start screen, scaled by a whole number and centred', async () => {
     runNative(`screenshot ${join(scratch, 'start.png')}\n`);
     const expected = readPng(join(scratch, 'start.png'));
-    assert.deepEqual(await screenPixels(page), expected);
+    const shown = await screenPixels(page);
+    assert.equal(shown.length, expected.length);
+    const differ = shown.findIndex((p, i) => p !== expected[i]);
+    assert.equal(differ, -1, `pixel (${differ % 240}, ${Math.floor(differ / 240)}) differs`);
 
     const fit = await page.evaluate(() => {
       const r = document.getElementById('screen').getBoundingClientRect();
