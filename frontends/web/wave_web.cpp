@@ -8,9 +8,9 @@
 
 #include <algorithm>
 
-#include "platform/wave_backend.h"
-#include "platform/wave_queue.h"
-#include "platform/window.h"
+#include "platform/core/window.h"
+#include "platform/wave/wave_backend.h"
+#include "platform/wave/wave_queue.h"
 
 namespace {
 
@@ -178,12 +178,11 @@ const WaveBackend kWebBackend = {
     InStart,        InStop,         InReset,     InClose,    InStarted,    InHolds,
 };
 
-}  // namespace
-
-void StartWebWave() {
+bool StartWebWave(const WaveOptions&, std::string*) {
   g_out = WebOut{};
   g_in = WebIn{};
   SetWaveBackend(&kWebBackend);
+  return true;
 }
 
 // The program has finished with its headers: nothing is handed back.
@@ -192,8 +191,11 @@ void StopWebWave() {
   if (g_in.started) PageSetCapture(0);
   g_out = WebOut{};
   g_in = WebIn{};
-  SetWaveBackend(nullptr);
 }
+
+}  // namespace
+
+const WaveDriver kWebWave = {StartWebWave, StopWebWave};
 
 void WebWaveNeedSamples(uint32_t count) {
   count = std::min(count, kMaxRequest);

@@ -3,10 +3,11 @@
 // arrive as page events on the program's thread, so no lock is needed.
 #pragma once
 #include <cstdint>
+#include "platform/wave/wave_backend.h"
 
-// Installs the back end; the devices open when the program opens them.
-void StartWebWave();
-void StopWebWave();
+// The back end a front end hands to the run; its devices open when the
+// program opens them.
+extern const WaveDriver kWebWave;
 
 // The sound device asks for `count` output samples: plays them from the
 // queue and hands them over (fewer, or none, when the output is paused or

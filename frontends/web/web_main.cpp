@@ -7,15 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "frontends/common/frontend_main.h"
+#include "frontends/common/program.h"
 #include "frontends/web/wave_web.h"
-#include "platform/automation.h"
-#include "platform/clock.h"
-#include "platform/controls.h"
-#include "platform/frontend.h"
-#include "platform/resources.h"
-#include "platform/window.h"
-#include "resources/resources.h"
+#include "platform/core/automation.h"
+#include "platform/core/clock.h"
+#include "platform/core/frontend.h"
+#include "platform/core/window.h"
 
 namespace {
 
@@ -123,17 +121,25 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ZelvatroStateJson() {
   return g_stateText.c_str();
 }
 
-int main() {
-  InitPlatform(FrontEndKind::Window);
-  SetProgramResources(ProgramResources());
-  RegisterControlClasses();
+namespace {
+
+bool OpenPage(const FrontEndOptions&, std::string*) {
   g_shown.assign(size_t(kScreenWidth) * kScreenHeight, 0);
-  StartWebWave();
-  SetIdleHook(WebIdle);
-  int code = WinMain(nullptr, nullptr, "", 1);
-  SetIdleHook(nullptr);
-  StopWebWave();
-  ShutdownPlatform();
+  g_forcePresent = true;
+  return true;
+}
+
+const FrontEnd kWebFrontEnd = {
+    FrontEndKind::Window, nullptr, OpenPage, nullptr, nullptr, WebIdle, &kWebWave, nullptr,
+};
+
+}  // namespace
+
+// The page shows that the program has ended, with a way to start it again.
+int main() {
+  char name[] = "zelvatro";
+  char* argv[] = {name, nullptr};
+  int code = RunFrontEnd(1, argv, kZelvatroProgram, FrontEnds{nullptr, &kWebFrontEnd});
   PageProgramEnded(code);
   return code;
 }

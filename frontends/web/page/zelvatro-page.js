@@ -194,7 +194,7 @@
       node.connect(audio.context.destination);
       audio.node = node;
       node.port.postMessage({ type: 'active', on: audio.active });
-      node.port.postMessage({ type: 'capture', on: audio.capture });
+      if (!microphone.node) node.port.postMessage({ type: 'capture', on: audio.capture });
       if (microphone.source) microphone.source.connect(node);
     }).catch((error) => {
       audio.failed = true;
@@ -219,7 +219,8 @@
   // Browsers start sound only from a gesture; the gesture itself still
   // reaches the program.
   function startAudio() {
-    if (audio.context && audio.context.state === 'suspended') audio.context.resume();
+    for (const context of [audio.context, microphone.context])
+      if (context && context.state === 'suspended') context.resume();
   }
   window.addEventListener('pointerup', startAudio, true);
 
@@ -237,7 +238,27 @@
 
   // --- Microphone ---------------------------------------------------------------
 
-  const microphone = { asked: false, stream: null, source: null };
+  const microphone = { asked: false, stream: null, source: null, context: null, node: null };
+
+  // The node that records: the sound device, or the microphone's own.
+  const recorder = () => microphone.node || audio.node;
+
+  function recordAtDeviceRate(stream) {
+    const Context = window.AudioContext || window.webkitAudioContext;
+    const context = new Context({ latencyHint: 'interactive' });
+    microphone.context = context;
+    context.audioWorklet.addModule('audio-worklet.js').then(() => {
+      const node = new AudioWorkletNode(context, 'zelvatro-device', {
+        numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [1],
+      });
+      node.port.onmessage = (event) => fromDevice(event.data);
+      context.createMediaStreamSource(stream).connect(node);
+      node.connect(context.destination);
+      if (audio.node) audio.node.port.postMessage({ type: 'capture', on: false });
+      microphone.node = node;
+      node.port.postMessage({ type: 'capture', on: audio.capture });
+    }).catch((error) => refuseMicrophone(error.message || String(error)));
+  }
 
   function refuseMicrophone(reason) {
     note(`No sound input (${reason}); the Microphone records silence.`);
@@ -263,8 +284,10 @@
       }
       try {
         microphone.source = audio.context.createMediaStreamSource(stream);
-      } catch (error) {
-        refuseMicrophone(error.message || String(error));
+      } catch {
+        // Some browsers record only at the device's own rate: a second
+        // context at that rate resamples the microphone to 22050 Hz.
+        recordAtDeviceRate(stream);
         return;
       }
       if (audio.node) microphone.source.connect(audio.node);
@@ -281,7 +304,7 @@
   function setCapture(on) {
     audio.capture = !!on;
     if (audio.capture && !microphone.asked) openMicrophone();
-    if (audio.node) audio.node.port.postMessage({ type: 'capture', on: audio.capture });
+    if (recorder()) recorder().port.postMessage({ type: 'capture', on: audio.capture });
   }
 
   // --- The program's end ----------------------------------------------------------
@@ -290,7 +313,8 @@
     ended = true;
     events.length = 0;
     if (microphone.stream) for (const track of microphone.stream.getTracks()) track.stop();
-    if (audio.context) audio.context.close().catch(() => {});
+    for (const context of [audio.context, microphone.context])
+      if (context) context.close().catch(() => {});
     canvas.hidden = true;
     endedBox.hidden = false;
     document.getElementById('ended-text').textContent =
