@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the web version into build/web/: index.html, the program's .js and
+# .wasm, the sound device's worklet, the web app manifest, the service
+# worker and the icons, with Debian's emscripten.
+# Usage: web.sh [--serve [PORT]]; --serve then serves build/web/ on
+# 127.0.0.1 (port 8000 by default) until interrupted.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+serve=false
+port=8000
+if [ $# -gt 0 ]; then
+  if [ "$1" != --serve ] || [ $# -gt 2 ]; then
+    echo "usage: scripts/web.sh [--serve [PORT]]" >&2
+    exit 2
+  fi
+  serve=true
+  port="${2:-8000}"
+  if ! [[ "$port" =~ ^[0-9]+$ ]] || [ "$port" -gt 65535 ]; then
+    echo "scripts/web.sh: bad port '$port'" >&2
+    exit 2
+  fi
+fi
+scripts/setup.sh
+
+TARGET=zelvatro_web scripts/build_wasm.sh
+
+out=build/web
+rm -rf "$out.new"
+mkdir -p "$out.new"
+for f in frontends/web/page/*; do
+  [ "$(basename "$f")" = sw.js ] || cp "$f" "$out.new/"
+done
+cp build/wasm/web/zelvatro.js build/wasm/web/zelvatro.wasm "$out.new/"
+# A new build is a new offline cache.
+version=$(cat "$out.new"/* | sha256sum | cut -c1-16)
+sed "s/@VERSION@/$version/" frontends/web/page/sw.js > "$out.new/sw.js"
+rm -rf "$out"
+mv "$out.new" "$out"
+echo "Built $out/: zelvatro.wasm $(stat -c %s "$out/zelvatro.wasm") bytes, $(gzip -9 -c "$out/zelvatro.wasm" | wc -c) gzipped"
+
+if $serve; then
+  exec node frontends/web/serve.mjs "$out" "$port"
+fi
