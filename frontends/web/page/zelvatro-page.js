@@ -119,6 +119,9 @@
   }
   canvas.addEventListener('pointerup', pointerEnd);
   canvas.addEventListener('pointercancel', pointerEnd);
+  // A contact whose capture the browser took away ends there too, so the
+  // next one is not ignored.
+  canvas.addEventListener('lostpointercapture', pointerEnd);
   // No scrolling, zooming or context menu from gestures on the page.
   for (const type of ['touchstart', 'touchmove', 'gesturestart', 'dblclick', 'contextmenu'])
     document.addEventListener(type, (event) => event.preventDefault(), { passive: false });
