@@ -14,6 +14,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/frontend.h"
 #include "platform/core/window.h"
+#include "platform/ui/controls.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ constexpr int kMaxInputSamples = 4096;
 enum PageEvent { kNone, kDown, kMove, kUp, kKey, kChar, kNeed, kInput, kShow };
 
 bool g_forcePresent = true;
+bool g_textEntry = false;
+Point g_lastPress = {-1, -1};
 std::vector<uint32_t> g_shown;
 int16_t g_input[kMaxInputSamples];
 std::string g_stateText;
@@ -46,6 +49,7 @@ EM_JS(int, PageTakeEvent, (int* values, int16_t* samples, int capacity), {
   }
   return kinds[e[0]] || 0;
 });
+EM_JS(void, PageSetTextEntry, (int on), { ZelvatroPage.setTextEntry(on); });
 EM_JS(void, PageProgramEnded, (int code), { ZelvatroPage.programEnded(code); });
 
 // Drawn only when the screen changed and someone can see it; a hidden page
@@ -86,7 +90,10 @@ void HandleEvents() {
   int v[3];
   while (int kind = PageTakeEvent(v, g_input, kMaxInputSamples)) {
     switch (kind) {
-      case kDown: InjectPointer(WM_LBUTTONDOWN, Clamp(v[0], kScreenWidth), Clamp(v[1], kScreenHeight)); break;
+      case kDown:
+        g_lastPress = {Clamp(v[0], kScreenWidth), Clamp(v[1], kScreenHeight)};
+        InjectPointer(WM_LBUTTONDOWN, g_lastPress.x, g_lastPress.y);
+        break;
       case kMove: InjectPointer(WM_MOUSEMOVE, Clamp(v[0], kScreenWidth), Clamp(v[1], kScreenHeight)); break;
       case kUp: InjectPointer(WM_LBUTTONUP, Clamp(v[0], kScreenWidth), Clamp(v[1], kScreenHeight)); break;
       case kKey: Key(v[0], v[1], v[2]); break;
@@ -107,7 +114,23 @@ int WaitTimeout() {
   return due <= now ? 0 : int(std::min<uint64_t>(due - now, INT32_MAX));
 }
 
+// After a tap on a box that takes typing, the page focuses its hidden field
+// so that a phone shows its keyboard; a tap anywhere else hides it again
+// (keys still go to the box that has the focus).
+void FollowFocus() {
+  char16_t name[8] = {};
+  Window focus = GetFocus();
+  Rect r = focus ? GetWindowRect(focus) : Rect{};
+  bool tapped = g_lastPress.x >= r.left && g_lastPress.x < r.right && g_lastPress.y >= r.top &&
+                g_lastPress.y < r.bottom;
+  bool edit = tapped && GetClassName(focus, name, 8) && std::u16string(name) == kEditClass;
+  if (edit == g_textEntry) return;
+  g_textEntry = edit;
+  PageSetTextEntry(edit);
+}
+
 void WebIdle() {
+  FollowFocus();
   Present();
   PageWait(WaitTimeout());
   HandleEvents();

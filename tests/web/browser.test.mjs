@@ -169,7 +169,7 @@ describe('the program in the browser', () => {
     assert.ok((await page.evaluate(() => window.zelvatro.audio())).handed - handed >= 15000);
 
     await page.bringToFront();
-    await page.waitForFunction((n) => window.presents > n, {}, drawn);
+    await page.waitForFunction((n) => window.presents > n, { polling: 50 }, drawn);
     await other.close();
     await tap(page, 225, 13);  // Done
     s = await waitForState(page, (t) => t.modal === null, 'the About box closed');
@@ -199,6 +199,25 @@ describe('the program in the browser', () => {
     s = await waitForState(page, (t) => t.patch.modules[volume].inputs[0] === oscillator, 'the link');
     assert.deepEqual(s.patch.modules[oscillator].outputs, [volume]);
     assert.deepEqual(page.errors, []);
+  });
+
+  test("a phone keyboard types into the Oscillator's number box", async () => {
+    let s = await state(page);
+    await tap(page, ...moduleCentre(s, 1));
+    s = await waitForState(page, (t) => t.panel.class === 'OscillatorClass', 'the Oscillator panel');
+    const box = () => s.windows.find((w) => w.control === 1003);
+    await tap(page, ...rectCentre(box().rect));
+    await page.waitForFunction(() => document.activeElement.id === 'keys', { polling: 50 });
+    // Keys clear the box wherever the caret is; the digits come as a phone
+    // keyboard sends them, with no key codes.
+    for (let i = 0; i < box().text.length; i++) {
+      await page.keyboard.press('Backspace');
+      await page.keyboard.press('Delete');
+    }
+    for (const digit of '200') await page.keyboard.sendCharacter(digit);
+    s = await waitForState(page, (t) => t.windows.find((w) => w.control === 1003).text === '200', 'the typed number');
+    await tap(page, 120, 200);  // the diagram
+    await page.waitForFunction(() => document.activeElement.id !== 'keys', { polling: 50 });
   });
 
   test('the fake capture device feeds the Microphone', async () => {
@@ -244,7 +263,7 @@ describe('without a sound gesture or a microphone permission', () => {
 
       await tap(page, ...toolbarButton(s, kAddMicrophone));
       await waitForState(page, (t) => t.patch.micModule >= 0, 'the Microphone');
-      await page.waitForFunction(() => !document.getElementById('note').hidden);
+      await page.waitForFunction(() => !document.getElementById('note').hidden, { polling: 50 });
       assert.equal(await page.$eval('#note', (n) => n.textContent),
         'No sound input (permission refused); the Microphone records silence.');
       await sleep(1500);

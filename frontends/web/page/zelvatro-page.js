@@ -101,6 +101,8 @@
   canvas.addEventListener('pointerdown', (event) => {
     event.preventDefault();
     startAudio();
+    // Within the gesture, where every browser lets a focus bring up the keyboard.
+    if (textEntry) keyInput.focus({ preventScroll: true });
     if (pointerId !== null || (event.pointerType === 'mouse' && event.button !== 0)) return;
     pointerId = event.pointerId;
     canvas.setPointerCapture(event.pointerId);
@@ -136,11 +138,13 @@
 
   window.addEventListener('keydown', (event) => {
     startAudio();
+    keyHandled = false;
     if (event.metaKey || event.isComposing) return;
     const mods = (event.ctrlKey ? 1 : 0) | (event.shiftKey ? 2 : 0) | (event.altKey ? 4 : 0);
     const named = namedKeys[event.key];
     if (named) {
       event.preventDefault();
+      keyHandled = true;
       queue(['key', named, 0, mods]);
       return;
     }
@@ -155,10 +159,34 @@
     if (!keyCode && !typed) return;
     if (event.ctrlKey && !keyCode) return;
     event.preventDefault();
+    keyHandled = true;
     if (keyCode) queue(['key', 0, keyCode, mods]);
     if (typed && !event.ctrlKey && !event.altKey)
       for (let i = 0; i < event.key.length; i++) queue(['char', event.key.charCodeAt(i)]);
   });
+
+  // Phone keyboards type into the hidden field without key codes: what
+  // arrives there is passed on as characters and Backspace. It always holds
+  // one space, so Backspace has something to delete.
+  const keyInput = document.getElementById('keys');
+  let textEntry = false;
+  let keyHandled = false;  // the key was passed on already; its input is not
+  keyInput.value = ' ';
+  keyInput.addEventListener('input', (event) => {
+    if (!keyHandled) {
+      if (event.inputType && event.inputType.startsWith('delete')) queue(['key', 2, 0, 0]);
+      else if (event.data) for (let i = 0; i < event.data.length; i++) queue(['char', event.data.charCodeAt(i)]);
+    }
+    keyHandled = false;
+    keyInput.value = ' ';
+  });
+  window.addEventListener('keyup', () => { keyHandled = false; });
+
+  function setTextEntry(on) {
+    textEntry = !!on;
+    if (textEntry) keyInput.focus({ preventScroll: true });
+    else keyInput.blur();
+  }
 
   // --- Sound ------------------------------------------------------------------
 
@@ -315,6 +343,7 @@
   function programEnded(code) {
     ended = true;
     events.length = 0;
+    keyInput.blur();
     if (microphone.stream) for (const track of microphone.stream.getTracks()) track.stop();
     for (const context of [audio.context, microphone.context])
       if (context) context.close().catch(() => {});
@@ -342,6 +371,7 @@
       });
     },
     takeEvent: () => events.shift() || null,
+    setTextEntry,
     handSamples,
     setOutputActive,
     setCapture,
