@@ -93,6 +93,15 @@ describe('the program in the browser', () => {
     assert.ok(Math.abs(fit.left * 2 + fit.width - fit.viewW) <= 1);
     assert.ok(Math.abs(fit.top * 2 + fit.height - fit.viewH) <= 1);
 
+    // Re-fitted on every resize: CSS width, height, device pixels per CSS
+    // pixel, and the screen pixel's side in device pixels.
+    for (const [width, height, ratio, side] of [[1280, 800, 1, 2], [844, 390, 2, 2], [390, 844, 3, 4], [200, 200, 1, 1]]) {
+      await page.setViewport({ ...phone, width, height, deviceScaleFactor: ratio });
+      await page.waitForFunction((w) => document.getElementById('screen').getBoundingClientRect().width === w,
+        { polling: 50, timeout: 3000 }, 240 * side / ratio);
+    }
+    await page.setViewport(phone);
+
     const native = JSON.parse(runNative('state -\n'));
     const web = await state(page);
     delete native.clock;
