@@ -15,6 +15,7 @@ scripts/tsan_test.sh                   # ThreadSanitizer on the audio paths
 # The web build: its unit suites under node.
 scripts/build_wasm.sh
 (cd build/wasm && ctest --output-on-failure --timeout 600 -j "$jobs")
+scripts/web_test.sh  # the web version in headless Chromium
 
 scripts/build.sh sanitize -DZELVATRO_SANITIZE=ON -DZELVATRO_TESTS=ON -DZELVATRO_BENCH=OFF
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1
