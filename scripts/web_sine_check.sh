@@ -25,7 +25,10 @@ out=build/web-sine
 mkdir -p "$out"
 
 native="$native_build/tests/dsp/sine_digest"
-[ -x "$native" ] || cmake --build "$native_build" -j "$jobs" --target sine_digest >/dev/null
+if [ ! -x "$native" ] && ! cmake --build "$native_build" -j "$jobs" --target sine_digest >/dev/null; then
+  echo "web_sine_check: no native sine_digest in $native_build (configure it with -DZELVATRO_TESTS=ON)" >&2
+  exit 1
+fi
 # Without a web build: its compiler, with the flags of the dsp library (-O3,
 # nothing contracted) and of the rest (-O2).
 if [ -z "$web" ]; then
