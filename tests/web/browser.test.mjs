@@ -152,6 +152,8 @@ describe('the program in the browser', () => {
     const idle = await busyShare(page, 3000);
     console.log(`main thread busy ${(100 * idle).toFixed(2)}% while idle`);
     assert.ok(idle < 0.05, `idle page busy ${idle}`);
+    // With nothing to play the sound device rests; the next Play wakes it.
+    assert.equal((await page.evaluate(() => window.zelvatro.audio())).state, 'suspended');
   });
 
   test('a hidden page keeps sounding but draws nothing until it is shown', async () => {

@@ -252,6 +252,7 @@
   function startAudio() {
     for (const context of [audio.context, microphone.context])
       if (context && context.state === 'suspended') context.resume();
+    followActivity();
   }
   window.addEventListener('pointerup', startAudio, true);
 
@@ -265,6 +266,25 @@
   function setOutputActive(on) {
     audio.active = !!on;
     if (audio.node) audio.node.port.postMessage({ type: 'active', on: audio.active });
+    followActivity();
+  }
+
+  // With nothing to play or record the sound device is suspended after a
+  // while (what it still holds has played by then), so an idle page costs
+  // nothing; it resumes when the program plays or records again.
+  const kIdleSuspendMs = 2000;
+  let idleTimer = 0;
+  function followActivity() {
+    clearTimeout(idleTimer);
+    const context = audio.context;
+    if (!context || ended) return;
+    if (audio.active || audio.capture) {
+      if (context.state === 'suspended') context.resume();
+      return;
+    }
+    idleTimer = setTimeout(() => {
+      if (!audio.active && !audio.capture && context.state === 'running') context.suspend();
+    }, kIdleSuspendMs);
   }
 
   // --- Microphone ---------------------------------------------------------------
@@ -336,6 +356,7 @@
     audio.capture = !!on;
     if (audio.capture && !microphone.asked) openMicrophone();
     if (recorder()) recorder().port.postMessage({ type: 'capture', on: audio.capture });
+    followActivity();
   }
 
   // --- The program's end ----------------------------------------------------------
@@ -436,6 +457,7 @@
   };
 
   setUpAudio();
+  followActivity();
   if ('serviceWorker' in navigator && window.isSecureContext)
     navigator.serviceWorker.register('sw.js').catch((error) => console.warn(`offline start unavailable: ${error}`));
 })();
