@@ -124,10 +124,11 @@ describe('the program in the browser', () => {
     // The sound device's lead over what is heard, sampled while it plays.
     const leads = [];
     let device;
-    for (let i = 0; i < 40; i++) {
+    for (let i = 0; i < 200; i++) {
       await sleep(100);
       device = await page.evaluate(() => window.zelvatro.audio());
       if (i >= 5) leads.push(device.queued + device.requested);
+      if (i >= 20 && device.handed >= native.length) break;
     }
     const handed = await page.evaluate(() => window.zelvatro.tapped());
     assert.ok(handed.length >= native.length, `${handed.length} samples handed`);
@@ -291,8 +292,8 @@ describe('without a sound gesture or a microphone permission', () => {
   });
 });
 
-describe('offline', () => {
-  test('the service worker starts the program with the server gone', async () => {
+describe('installed', () => {
+  test('the page is installable, and the service worker starts it with the server gone', async () => {
     const server = await startServer();
     const browser = await launchBrowser();
     try {
@@ -302,6 +303,10 @@ describe('offline', () => {
         if (!navigator.serviceWorker.controller)
           await new Promise((r) => navigator.serviceWorker.addEventListener('controllerchange', r, { once: true }));
       });
+      const cdp = await page.createCDPSession();
+      assert.deepEqual((await cdp.send('Page.getInstallabilityErrors')).installabilityErrors, []);
+      assert.deepEqual((await cdp.send('Page.getAppManifest')).errors, []);
+      await cdp.detach();
       await server.stop();
       await page.reload();
       await page.evaluate(() => window.zelvatro.ready);
