@@ -208,7 +208,8 @@
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context || !window.AudioWorkletNode) {
       audio.failed = true;
-      note('No sound: this browser has no AudioWorklet.');
+      note(window.isSecureContext ? 'No sound: this browser has no AudioWorklet.'
+        : 'No sound: the page must be on https or localhost.');
       return;
     }
     try {
