@@ -426,7 +426,7 @@
         inputSamples: audio.inputSamples,
         inputPeak: audio.inputPeak,
       };
-      if (!audio.node) return Promise.resolve(base);
+      if (!audio.node || ended) return Promise.resolve(base);
       const id = ++audio.statsId;
       return new Promise((resolve) => {
         audio.stats.set(id, (device) => resolve({ ...base, ...device }));
