@@ -8,13 +8,14 @@ scripts/setup.sh
 jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 scripts/build.sh release -DZELVATRO_SANITIZE=OFF -DZELVATRO_TESTS=ON -DZELVATRO_BENCH=ON
+# The web build first: the release tests repeat the end-to-end runs under
+# node with it, then its own unit suites run there.
+scripts/build_wasm.sh
 (cd build/release && ctest --output-on-failure --timeout 600 -j "$jobs")
+(cd build/wasm && ctest --output-on-failure --timeout 600 -j "$jobs")
 scripts/package_test.sh build/release  # the .deb installed with apt-get, run, removed
 scripts/tsan_test.sh                   # ThreadSanitizer on the audio paths
 
-# The web build: its unit suites under node.
-scripts/build_wasm.sh
-(cd build/wasm && ctest --output-on-failure --timeout 600 -j "$jobs")
 scripts/web_test.sh  # the web version in headless Chromium
 
 scripts/build.sh sanitize -DZELVATRO_SANITIZE=ON -DZELVATRO_TESTS=ON -DZELVATRO_BENCH=OFF

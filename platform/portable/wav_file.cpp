@@ -1,6 +1,7 @@
 // WAV files without libsndfile: 16-bit mono output like the one libsndfile
 // writes, and a reader of PCM (8 to 32 bits) and IEEE float data that
-// converts samples the way libsndfile does.
+// converts samples the way libsndfile does and refuses bad files with its
+// words.
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -114,7 +115,7 @@ bool ReadFormat(std::FILE* file, WavReader* r, WavInfo* info, std::string* error
     if (!std::memcmp(chunk, "fmt ", 4)) {
       std::vector<uint8_t> fmt(size);
       if (size < 16 || std::fread(fmt.data(), 1, size, file) != size) {
-        *error = "Error in WAV file. No 'fmt ' chunk marker.";
+        *error = "Error in WAV file. No 'data' chunk marker.";
         return false;
       }
       uint32_t tag = Get16(&fmt[0]);
@@ -128,7 +129,15 @@ bool ReadFormat(std::FILE* file, WavReader* r, WavInfo* info, std::string* error
       bool pcm = tag == 1 && r->bytesPerSample >= 1 && r->bytesPerSample <= 4;
       bool ieee = tag == 3 && (bits == 32 || bits == 64);
       if (!pcm && !ieee) {
-        *error = "Format not recognised.";
+        *error = "Error in WAV/W64/RF64 file. Malformed 'fmt ' chunk.";
+        return false;
+      }
+      if (r->channels == 0) {
+        *error = "Channel count is zero.";
+        return false;
+      }
+      if (info->rate == 0) {
+        *error = "Internal error : SF_INFO struct incomplete.";
         return false;
       }
       if (size & 1) std::fseek(file, 1, SEEK_CUR);
@@ -182,8 +191,8 @@ int16_t SampleShort(const WavReader* r, const uint8_t* p) {
     case 3: return int16_t(Get16(p + 1));
     default:
       if (!r->isFloat) return int16_t(Get16(p + 2));
-      double v = SampleDouble(r, p) * 32767.0;
-      return int16_t(std::lrint(std::fmax(-32768.0, std::fmin(32767.0, v))));
+      // libsndfile does not scale floats read as integers.
+      return int16_t(std::lrint(std::fmax(-32768.0, std::fmin(32767.0, SampleDouble(r, p)))));
   }
 }
 

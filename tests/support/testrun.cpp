@@ -7,11 +7,15 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 extern char** environ;
@@ -102,23 +106,123 @@ RunResult RunProcess(const std::string& executable, const std::vector<std::strin
   return r;
 }
 
+namespace {
+
+std::string WriteScript(const std::string& script) {
+  std::string path = TempPath("script.zvs");
+  std::ofstream file(path);
+  file << script;
+  return path;
+}
+
+std::vector<std::string> HeadlessArgs(const std::string& scriptPath, const std::vector<std::string>& extra) {
+  std::vector<std::string> args{"--headless", "--script", scriptPath};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return args;
+}
+
+#ifdef ZELVATRO_EXE
+// The files a run writes: screenshots and state files of its script, and the recording.
+struct Artefact {
+  std::string path;
+  bool png;
+  bool exists = false;
+  std::string bytes;
+};
+
+std::vector<Artefact> ArtefactsOf(const std::string& script, const std::vector<std::string>& args) {
+  std::vector<Artefact> files;
+  std::istringstream lines(script);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string command, path;
+    words >> command >> path;
+    if ((command == "screenshot" || command == "state") && !path.empty() && path != "-")
+      files.push_back({path, command == "screenshot", false, {}});
+  }
+  for (size_t i = 0; i + 1 < args.size(); ++i)
+    if (args[i] == "--record") files.push_back({args[i + 1], false, false, {}});
+  return files;
+}
+
+void Take(Artefact* a) {
+  std::ifstream file(a->path, std::ios::binary);
+  a->exists = std::filesystem::is_regular_file(a->path) && file;
+  if (!a->exists) return;
+  a->bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The web build's run of the same script must give the same exit code,
+// output, states and files; screenshots are compared by their pixels, since
+// the two builds encode PNG differently. The native files are left in place.
+void CompareWithWebBuild(const char* js, const std::vector<std::string>& args, const RunResult& native,
+                         std::vector<Artefact> files) {
+  // Only files are taken away and put back: a folder in the way stays.
+  std::error_code ignored;
+  files.erase(std::remove_if(files.begin(), files.end(),
+                             [&](const Artefact& a) {
+                               return std::filesystem::exists(a.path, ignored) &&
+                                      !std::filesystem::is_regular_file(a.path, ignored);
+                             }),
+              files.end());
+  for (Artefact& a : files) {
+    Take(&a);
+    std::remove(a.path.c_str());
+  }
+  const char* node = std::getenv("ZELVATRO_NODE");
+  std::vector<std::string> nodeArgs{"--no-experimental-fetch", js};
+  nodeArgs.insert(nodeArgs.end(), args.begin(), args.end());
+  RunResult web = RunProcess(node && *node ? node : "/usr/bin/node", nodeArgs);
+  std::string what = "the web build under node, with arguments";
+  for (const std::string& arg : args) what += " " + arg;
+  EXPECT_EQ(web.exitCode, native.exitCode) << what << "\n" << web.err;
+  EXPECT_EQ(web.out, native.out) << what;
+  EXPECT_EQ(web.err, native.err) << what;
+  for (Artefact& a : files) {
+    Artefact w{a.path, a.png, false, {}};
+    Take(&w);
+    EXPECT_EQ(w.exists, a.exists) << what << ": " << a.path;
+    if (a.png && w.exists && a.exists) {
+      Image webImage = LoadPng(a.path);
+      std::ofstream(a.path, std::ios::binary) << a.bytes;
+      Image nativeImage = LoadPng(a.path);
+      EXPECT_TRUE(webImage.width > 0 && webImage.width == nativeImage.width &&
+                  webImage.height == nativeImage.height && webImage.pixels == nativeImage.pixels)
+          << what << ": the pixels of " << a.path << " differ";
+    } else if (!a.png) {
+      EXPECT_TRUE(w.bytes == a.bytes) << what << ": " << a.path << " differs";
+    }
+    if (a.exists) std::ofstream(a.path, std::ios::binary) << a.bytes;
+    else std::remove(a.path.c_str());
+  }
+}
+
+#endif  // ZELVATRO_EXE
+
+}  // namespace
+
 RunResult RunFrontEndProgram(const std::string& executable, const std::string& script,
                              const std::vector<std::string>& extraArgs, int timeLimitSeconds) {
-  std::string path = TempPath("script.zvs");
-  {
-    std::ofstream file(path);
-    file << script;
-  }
-  std::vector<std::string> args{"--headless", "--script", path};
-  args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-  RunResult r = RunProcess(executable, args, timeLimitSeconds);
+  std::string path = WriteScript(script);
+  RunResult r = RunProcess(executable, HeadlessArgs(path, extraArgs), timeLimitSeconds);
   std::remove(path.c_str());
   return r;
 }
 
+// With ZELVATRO_WASM_JS naming the web build's zelvatro_headless.js, every
+// run is repeated there (CompareWithWebBuild). Runs that make the N-th
+// allocation fail are not: the two builds allocate differently.
 RunResult RunZelvatro(const std::string& script, const std::vector<std::string>& extraArgs) {
 #ifdef ZELVATRO_EXE
-  return RunFrontEndProgram(ZELVATRO_EXE, script, extraArgs);
+  std::string path = WriteScript(script);
+  std::vector<std::string> args = HeadlessArgs(path, extraArgs);
+  RunResult r = RunProcess(ZELVATRO_EXE, args);
+  const char* js = std::getenv("ZELVATRO_WASM_JS");
+  bool failsAllocations = std::find(args.begin(), args.end(), "--fail-alloc") != args.end();
+  if (js && *js && !failsAllocations && r.exitCode != -1)
+    CompareWithWebBuild(js, args, r, ArtefactsOf(script, args));
+  std::remove(path.c_str());
+  return r;
 #else
   (void)script;
   (void)extraArgs;

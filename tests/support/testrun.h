@@ -10,6 +10,11 @@
 // `zelvatro --headless --script FILE EXTRA...`; every line of standard output
 // that parses as a JSON object is collected into states, in order. A run that
 // takes longer than the time limit is killed (exitCode -1, err says so).
+//
+// With ZELVATRO_WASM_JS set to the web build's zelvatro_headless.js (and
+// ZELVATRO_NODE to node), RunZelvatro repeats each run there and fails the
+// test unless exit code, output, states, state files, recordings and the
+// screenshots' pixels are the same.
 #pragma once
 #include <cstdint>
 #include <nlohmann/json.hpp>
