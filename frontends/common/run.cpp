@@ -51,7 +51,7 @@ int RunFrontEnd(int argc, char** argv, const ProgramEntry& program, const FrontE
   FrontEndOptions o;
   std::string error;
   if (!ParseOptions(argc, argv, &o, &error)) return Fail(error);
-  if (o.headless) EndOnTerminationSignals();
+  EndOnTerminationSignals();
   if (o.help) {
     std::fputs(UsageText(), stdout);
     return 0;

@@ -469,7 +469,16 @@ uint64_t ScriptWaitTarget() { return g_waitTarget; }
 void SetRunCleanup(void (*cleanup)(bool failed)) { g_cleanup = cleanup; }
 
 namespace {
-void OnTerminate(int) { g_terminate = 1; }
+volatile sig_atomic_t g_signalWriteFd = -1;
+
+void OnTerminate(int) {
+  g_terminate = 1;
+  if (g_signalWriteFd >= 0) {
+    char byte = 1;
+    ssize_t written = write(g_signalWriteFd, &byte, 1);  // async-signal-safe
+    (void)written;
+  }
+}
 }  // namespace
 
 void EndOnTerminationSignals() {
@@ -482,6 +491,19 @@ void EndOnTerminationSignals() {
 }
 
 bool TerminationRequested() { return g_terminate != 0; }
+
+void WakeOnTerminationSignals(void (*wake)()) {
+  int fds[2];
+  if (g_signalWriteFd >= 0 || pipe2(fds, O_CLOEXEC) != 0) return;
+  // A signal handler may not call into SDL: this thread does, once.
+  std::thread([wake, fd = fds[0]] {
+    char byte;
+    while (read(fd, &byte, 1) < 0 && errno == EINTR) {
+    }
+    wake();
+  }).detach();
+  g_signalWriteFd = fds[1];
+}
 
 // Called from deep inside the program's loop: after the cleanup nothing of
 // the program's state is torn down, the process just ends.

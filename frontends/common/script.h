@@ -41,7 +41,10 @@ uint64_t ScriptWaitTarget();
 // failed is true on the way to exit code 2.
 void SetRunCleanup(void (*cleanup)(bool failed));
 
-// SIGTERM and SIGINT end the run as the script's end does: StepScript says
-// Ended from then on (for the headless front end; SDL handles them in the window).
+// SIGTERM and SIGINT end the run as Exit does: StepScript says Ended from
+// then on, and a blocked read of the script returns.
 void EndOnTerminationSignals();
 bool TerminationRequested();
+// For a loop that sleeps in a wait of its own: wake (called from a thread)
+// ends that wait when such a signal arrives.
+void WakeOnTerminationSignals(void (*wake)());

@@ -186,6 +186,7 @@ bool StartSdlWindow(int scale, std::string* error) {
   SetWakeHook(Wake);
   SetRaiseHook(Raise);
   ReadScriptInBackground(Wake);
+  WakeOnTerminationSignals(Wake);
   return true;
 }
 
@@ -203,6 +204,11 @@ void StopSdlWindow() {
 
 void SdlIdle() {
   Present();
+  // SIGTERM or SIGINT: the main window closes as Exit does (once).
+  if (TerminationRequested()) {
+    CloseScript();
+    if (CloseMainWindowAtScriptEnd()) return;
+  }
   if (ScriptOpen()) {
     uint64_t target = ScriptWaitTarget();
     if (target == UINT64_MAX || ClockNow() >= target) {

@@ -1,5 +1,6 @@
 // The headless front end and its script language, on the demo program.
 #include <gtest/gtest.h>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include "tests/support/testrun.h"
@@ -160,6 +161,23 @@ TEST(WindowFrontEnd, StandardInputNeverHoldsUpTheLoop) {
   ASSERT_EQ(r.states.size(), 1u);
   EXPECT_GE(r.states[0]["demo"]["ticks"].get<int>(), 8);
   EXPECT_LT(r.cpuSeconds, 0.5);  // and it sleeps while it waits for the line
+}
+
+// SIGTERM or SIGINT while the window front end sleeps in a long wait: the
+// run ends at once, as Exit does, instead of when the wait is over.
+TEST(WindowFrontEnd, TerminationSignalsEndASleepingRun) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::string script = TempPath("sleep.zvs");
+  std::ofstream(script) << "wait 60000\n";
+  for (const char* signal : {"TERM", "INT"}) {
+    std::string command = std::string(DEMO_EXE) + " --scale 1 --script " + script + " & pid=$!; sleep 1; kill -" +
+                          signal + " $pid; wait $pid";
+    auto start = std::chrono::steady_clock::now();
+    RunResult r = RunProcess("/bin/sh", {"-c", command}, 60);
+    EXPECT_EQ(r.exitCode, kDemoQuitCode) << signal << ": " << r.err;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << signal;
+  }
 }
 
 }  // namespace
