@@ -13,6 +13,9 @@ cmake --build "$build" -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" --target zel
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$(pwd)/scripts/tsan.supp"
 export SDL_AUDIODRIVER=dummy
 unset SDL_VIDEODRIVER
+# Mesa's software GL on Xvfb renders with threads that race among themselves
+# (not our code): one rendering thread of its own instead.
+export LP_NUM_THREADS=0
 
 "$build"/tests/platform/wave_tests --gtest_brief=1
 "$build"/tests/audio/audio_tests --gtest_brief=1
