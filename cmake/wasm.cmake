@@ -12,6 +12,10 @@ target_include_directories(nlohmann_json::nlohmann_json INTERFACE ${ZV_WASM_INCL
 include_directories(SYSTEM ${ZV_WASM_INCLUDE})
 list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}/wasm)
 
+# Debian's emscripten finds its node modules (acorn, for -O1 and up links)
+# only there; set for every link, so a bare cmake --build works too.
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+
 # Static libraries that call each other: wasm-ld takes the same group flags.
 set(CMAKE_CXX_LINK_GROUP_USING_RESCAN "LINKER:--start-group" "LINKER:--end-group")
 set(CMAKE_CXX_LINK_GROUP_USING_RESCAN_SUPPORTED TRUE)

@@ -66,8 +66,9 @@ int RunFrontEnd(int argc, char** argv, const ProgramEntry& program, const FrontE
     if (window && window->listAudioDevices) return window->listAudioDevices();
     return Fail("this build has no sound devices to list");
   }
+  // A build without a window says what one without a display says.
   if (!chosen) return Fail(o.headless ? "this build has no headless front end"
-                                      : "this build has no window; use: zelvatro --headless --script FILE");
+                                      : "no display found; to run without one use: zelvatro --headless --script FILE");
   if (chosen->available && !chosen->available(&error)) return Fail(error);
   if (!o.script.empty() && !OpenScript(o.script, &error)) return Fail(error);
 
