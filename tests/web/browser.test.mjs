@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
   launchBrowser, openProgram, readPng, readWavSamples, startServer, state, tap, touchDrag,
-  waitForState, windowByText, rectCentre, nativeProgram, screenPixels, phone,
+  waitForState, windowByText, rectCentre, nativeProgram, screenPixels, phone, pagePoint,
 } from './harness.mjs';
 
 const kLoop = 5 * 16384;
@@ -200,6 +200,16 @@ describe('the program in the browser', () => {
     await touchDrag(page, from, [from[0], from[1] + 50]);
     s = await waitForState(page, (t) => t.patch.modules[volume].rect[1] !== start[1], 'the move');
     assert.deepEqual(s.patch.modules[volume].rect, [start[0], start[1] + 50, start[2], start[3] + 50]);
+    // A mouse drags it the same way; moves without a button held do nothing.
+    const moved = moduleCentre(s, volume);
+    const at = async (x, y) => { const p = await pagePoint(page, x, y); await page.mouse.move(p.x, p.y, { steps: 4 }); };
+    await at(...moved);
+    await page.mouse.down();
+    await at(moved[0], moved[1] - 30);
+    await page.mouse.up();
+    await at(moved[0], moved[1] + 20);
+    s = await waitForState(page, (t) => t.patch.modules[volume].rect[1] === start[1] + 20, 'the mouse move');
+    assert.deepEqual(s.patch.modules[volume].rect, [start[0], start[1] + 20, start[2], start[3] + 20]);
 
     await tap(page, ...toolbarButton(s, kAddOscillator));
     s = await waitForState(page, (t) => t.patch.moduleCount === count + 2, 'the new Oscillator');
