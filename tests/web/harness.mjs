@@ -19,6 +19,8 @@ export const nativeProgram = process.env.ZELVATRO_NATIVE || join(sourceDir, 'bui
 // Serves the build on 127.0.0.1 on a free port.
 export function startServer(dir = webDir) {
   const child = spawn(process.execPath, [serveScript, dir, '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  // Not left behind by a run that ends early.
+  process.on('exit', () => { if (child.exitCode === null && child.signalCode === null) process.kill(child.pid); });
   return new Promise((resolvePromise, reject) => {
     let text = '';
     const timer = setTimeout(() => reject(new Error('the page server did not start')), 10000);
