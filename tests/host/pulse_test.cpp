@@ -62,7 +62,14 @@ class Child {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    // A group of its own: a hung run is killed with everything it started
+    // (xvfb-run's X server too), so no one keeps the pipes open.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    if (posix_spawnp(&pid_, argv[0], &actions, &attributes, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     close(err[1]);
@@ -70,7 +77,7 @@ class Child {
     errReader_ = std::thread([this, fd = err[0]] { Read(fd, false); });
   }
   ~Child() {
-    Stop(SIGKILL);
+    if (pid_ > 0 && !done_) kill(-pid_, SIGKILL);
     Wait();
   }
   pid_t pid() const { return pid_; }
@@ -85,7 +92,7 @@ class Child {
       int status = 0;
       while (waitpid(pid_, &status, WNOHANG) == 0) {
         if (Clock::now() > until) {
-          kill(pid_, SIGKILL);
+          kill(-pid_, SIGKILL);
           waitpid(pid_, &status, 0);
           status = -1;
           break;
@@ -98,6 +105,17 @@ class Child {
     if (reader_.joinable()) reader_.join();
     if (errReader_.joinable()) errReader_.join();
     return code_;
+  }
+  // False when count lines have not come within 20 s.
+  bool WaitForLines(size_t count) {
+    for (int i = 0; i < 800; ++i) {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (lines.size() >= count) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
   }
   struct Line {
     Clock::time_point at;
@@ -400,20 +418,24 @@ TEST_P(SoundServer, MicrophoneCarriesTheFedSoundInWholeConsecutiveBlocks) {
 // program promptly with exit code 0.
 TEST_P(SoundServer, ExitIsPromptWhenTheCaptureSourceStalls) {
   for (bool signal : {false, true}) {
-    std::unique_ptr<Child> program =
-        StartProgram(std::string("wait 300\ntap 98 307\nwait 1500\nstate -\n") + (signal ? "wait 60000\n" : ""), {});
+    std::unique_ptr<Child> program = StartProgram(
+        std::string("wait 300\ntap 98 307\nwait 700\nstate -\nwait 1000\nstate -\n") + (signal ? "wait 60000\n" : ""),
+        {});
     pid_t pid = ProgramPid();
     ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    ASSERT_TRUE(program->WaitForLines(1)) << "the Microphone did not start";
     ASSERT_EQ(system("pactl suspend-sink mic 1"), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(signal ? 1500 : 0));
     auto asked = Clock::now();
-    if (signal) kill(pid, SIGTERM);
+    if (signal) {
+      ASSERT_TRUE(program->WaitForLines(2));
+      asked = Clock::now();
+      kill(pid, SIGTERM);
+    }
     int code = program->Wait(20);
     double ms = Ms(Clock::now() - asked);
     system("pactl suspend-sink mic 0");
     EXPECT_EQ(code, 0) << (signal ? "SIGTERM: " : "script end: ") << program->err;
-    EXPECT_EQ(program->lines.size(), 1u);
+    EXPECT_EQ(program->lines.size(), 2u);
     EXPECT_LT(ms, signal ? 3000 : 5000);
   }
 }
@@ -425,13 +447,7 @@ TEST_P(SoundServer, ALostServerIsReportedOnceAndTheProgramGoesOn) {
   std::string record = TempPath("pulse_lost.wav");
   std::unique_ptr<Child> program = StartProgram(
       "wait 300\ntap 218 36\nwait 1000\nstate -\nwait 1500\nstate -\nwait 500\nstate -\n", {"--record", record});
-  for (int i = 0; i < 400; ++i) {
-    {
-      std::lock_guard<std::mutex> lock(program->mutex);
-      if (!program->lines.empty()) break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
+  ASSERT_TRUE(program->WaitForLines(1));
   StopServer();
   int code = program->Wait();
   StartServer(GetParam());
