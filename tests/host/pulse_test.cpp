@@ -299,14 +299,16 @@ Clock::time_point HeardAt(const Child& rec, size_t index) {
 
 // The panel of the upper Volume Control, Play, then the slider moved with
 // the sound playing, then Stop: each input followed by `state -`, whose
-// arrival marks the moment the input was handled.
+// arrival marks the moment the input was handled. Play waits 2.5 s:
+// within about two seconds of start-up PulseAudio was seen to sound a Play
+// up to a second late (its new stream settling), which is not measured here.
 TEST_P(SoundServer, ServerPlaysTheLoopExactlyAndHearsChangesPromptly) {
   std::string record = TempPath("pulse_out.wav");
   Child rec({"parec", "-d", "out.monitor", "--raw", "--format=s16le", "--rate=22050", "--channels=1",
              "--latency-msec=5"},
             true);
   std::unique_ptr<Child> program = StartProgram(
-      "wait 500\ntap 100 173\nwait 300\ntap 218 36\nwait 2500\nstate -\n"
+      "wait 2500\ntap 100 173\nwait 300\ntap 218 36\nstate -\nwait 2500\nstate -\n"
       "press 101 38\nmove 141 38\nstate -\nwait 1000\nrelease 141 38\nwait 200\n"
       "tap 218 36\nstate -\nwait 1000\nstate -\n",
       {"--record", record});
@@ -316,7 +318,7 @@ TEST_P(SoundServer, ServerPlaysTheLoopExactlyAndHearsChangesPromptly) {
   rec.Wait(10);
   ASSERT_EQ(code, 0) << program->err;
   EXPECT_EQ(program->err, "");
-  ASSERT_EQ(program->lines.size(), 4u);
+  ASSERT_EQ(program->lines.size(), 5u);
 
   const std::vector<int16_t>& s = rec.samples;
   size_t start = 0;
@@ -341,14 +343,15 @@ TEST_P(SoundServer, ServerPlaysTheLoopExactlyAndHearsChangesPromptly) {
   EXPECT_GE(compared, size_t(2 * kRate));
   EXPECT_EQ(differ, 0u) << "of " << compared << " samples";
 
-  double volumeMs = Ms(HeardAt(rec, change) - program->lines[1].at);
-  double stopMs = Ms(HeardAt(rec, stop) - program->lines[2].at);
+  double playMs = Ms(HeardAt(rec, start) - program->lines[0].at);
+  double volumeMs = Ms(HeardAt(rec, change) - program->lines[2].at);
+  double stopMs = Ms(HeardAt(rec, stop) - program->lines[3].at);
   auto [t0, n0] = rec.arrivals.front();
   auto [t1, n1] = rec.arrivals.back();
   double pace = double(n1 - n0) / (Ms(t1 - t0) / 1000 * kRate);
-  std::printf("server: %zu samples compared, %zu differ; Volume heard after %.1f ms, Stop after %.1f ms; "
-              "pace %.4f\n",
-              compared, differ, volumeMs, stopMs, pace);
+  std::printf("server: %zu samples compared, %zu differ; Play heard after %.1f ms, Volume after %.1f ms, "
+              "Stop after %.1f ms; pace %.4f\n",
+              compared, differ, playMs, volumeMs, stopMs, pace);
   EXPECT_GT(volumeMs, 0) << "a change heard before the slider moved";
   EXPECT_LT(volumeMs, kHeardWithinMs);
   EXPECT_LT(stopMs, kHeardWithinMs);
