@@ -11,3 +11,5 @@ install(FILES ${CMAKE_SOURCE_DIR}/resources/zelvatro.png
 # The headless demo script, so the installed program can show itself.
 install(FILES ${CMAKE_SOURCE_DIR}/frontends/common/demo.zvs
         DESTINATION ${CMAKE_INSTALL_DATADIR}/zelvatro)
+# The embedded fonts' terms travel with the program.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/font-notices.txt DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -34,7 +34,8 @@ said="$(zelvatro --version)"
 # 4 s of the default patch after Play; the screenshot is a PNG.
 [ "$(stat -c %s "$work/demo-output/demo.wav")" -gt 150000 ] || fail "the demo recorded too little"
 [ "$(head -c 4 "$work/demo-output/demo.png" | tail -c 3)" = PNG ] || fail "the demo made no screenshot"
-for f in /usr/share/applications/zelvatro.desktop /usr/share/icons/hicolor/128x128/apps/zelvatro.png; do
+for f in /usr/share/applications/zelvatro.desktop /usr/share/icons/hicolor/128x128/apps/zelvatro.png \
+  /usr/share/doc/zelvatro/font-notices.txt; do
   [ -f "$f" ] || fail "$f is not installed"
 done
 quiet "${apt[@]}" remove zelvatro

@@ -30,7 +30,7 @@ mkdir -p "$out.new"
 for f in frontends/web/page/*; do
   [ "$(basename "$f")" = sw.js ] || cp "$f" "$out.new/"
 done
-cp build/wasm/web/zelvatro.js build/wasm/web/zelvatro.wasm "$out.new/"
+cp build/wasm/web/zelvatro.js build/wasm/web/zelvatro.wasm packaging/font-notices.txt "$out.new/"
 # A new build is a new offline cache.
 version=$(cat "$out.new"/* | sha256sum | cut -c1-16)
 sed "s/@VERSION@/$version/" frontends/web/page/sw.js > "$out.new/sw.js"
