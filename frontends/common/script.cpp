@@ -212,19 +212,17 @@ void State(const std::string& path) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) LineError("cannot write the state to standard output");
     return;
   }
-  // Written beside the target and renamed once complete: a full disk leaves
-  // nothing under the name.
-  std::string part = path + ".part";
-  FILE* out = std::fopen(part.c_str(), "wb");
-  if (!out) LineError("cannot write " + path + ": " + std::strerror(errno));
-  bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  int err = errno;
-  if (std::fclose(out) != 0 && ok) ok = false, err = errno;
-  if (ok && std::rename(part.c_str(), path.c_str()) != 0) ok = false, err = errno;
-  if (!ok) {
-    std::remove(part.c_str());
-    LineError("cannot write " + path + ": " + std::strerror(err));
-  }
+  // A full disk leaves nothing under the name.
+  std::string error;
+  bool written = WriteWholeFile(
+      path,
+      [&](std::FILE* out, std::string* reason) {
+        if (std::fwrite(text.data(), 1, text.size(), out) == text.size()) return true;
+        *reason = std::strerror(errno);
+        return false;
+      },
+      &error);
+  if (!written) LineError(error);
 }
 
 void Run(std::string line) {

@@ -16,6 +16,8 @@
 // the others (the menu bar).
 #pragma once
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include "platform/core/types.h"
 
@@ -51,6 +53,11 @@ const uint32_t* ComposeScreen();
 bool SaveScreenshot(const std::string& path, std::string* error);
 bool SavePng(const std::string& path, const uint32_t* pixels, int width, int height,
              std::string* error);
+// Writes a file beside path and renames it once complete, so a failure leaves
+// nothing under the name. write returns false with *reason on failure; the
+// message in *error is "cannot write PATH: " and the reason.
+bool WriteWholeFile(const std::string& path, const std::function<bool(std::FILE*, std::string* reason)>& write,
+                    std::string* error);
 
 // The top bar's extras. paint draws into the bar (surface origin at the
 // screen's top-left, clipped to rows 0-25) after the caption. pointer gets

@@ -1,6 +1,7 @@
 // The screen: composition of the top-level windows and the top bar, input
 // injection with hit testing, screenshots, and the front end's start-up.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include "platform/core/clock.h"
@@ -171,29 +172,30 @@ void InjectText(const std::u16string& text) {
   for (char16_t c : text) PostMessage(target, WM_CHAR, c, 0);
 }
 
-// Drops the partial file and reports; errno is read before the removal.
-static bool FailPart(const std::string& part, std::string* error, const std::string& message) {
-  std::string text = message + std::strerror(errno);
+bool WriteWholeFile(const std::string& path, const std::function<bool(std::FILE*, std::string* reason)>& write,
+                    std::string* error) {
+  std::string part = path + ".part";
+  std::FILE* file = std::fopen(part.c_str(), "wb");
+  if (!file) return Fail(error, "cannot write " + path + ": " + std::strerror(errno));
+  std::string reason;
+  bool ok = write(file, &reason);
+  if (std::fclose(file) != 0 && ok) ok = false, reason = std::strerror(errno);
+  if (ok && std::rename(part.c_str(), path.c_str()) != 0) ok = false, reason = std::strerror(errno);
+  if (ok) return true;
   std::remove(part.c_str());
-  return Fail(error, text);
+  return Fail(error, "cannot write " + path + ": " + reason);
 }
 
 bool SavePng(const std::string& path, const uint32_t* pixels, int width, int height,
              std::string* error) {
-  // Written beside the target and renamed once complete, so a failed write
-  // leaves no partial image under the name.
-  std::string part = path + ".part";
-  FILE* file = std::fopen(part.c_str(), "wb");
-  if (!file) return Fail(error, "cannot write " + path + ": " + std::strerror(errno));
-  if (!WritePngStream(file, pixels, width, height)) {
-    std::fclose(file);
-    std::remove(part.c_str());
-    return Fail(error, "cannot write " + path + ": PNG encoding failed");
-  }
-  if (std::fclose(file) != 0) return FailPart(part, error, "cannot write " + path + ": ");
-  if (std::rename(part.c_str(), path.c_str()) != 0)
-    return FailPart(part, error, "cannot write " + path + ": ");
-  return true;
+  return WriteWholeFile(
+      path,
+      [&](std::FILE* file, std::string* reason) {
+        if (WritePngStream(file, pixels, width, height)) return true;
+        *reason = "PNG encoding failed";
+        return false;
+      },
+      error);
 }
 
 bool SaveScreenshot(const std::string& path, std::string* error) {
