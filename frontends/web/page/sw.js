@@ -2,7 +2,7 @@
 // a new build gets a new cache and the old one is dropped.
 const kCache = 'zelvatro-@VERSION@';
 const kFiles = [
-  './', 'index.html', 'zelvatro-page.js', 'zelvatro.js', 'zelvatro.wasm', 'audio-worklet.js',
+  './', 'index.html', 'zelvatro-page.js', 'zelvatro-sound.js', 'zelvatro.js', 'zelvatro.wasm', 'audio-worklet.js',
   'manifest.webmanifest', 'icon-192.png', 'icon-512.png',
 ];
 

@@ -1,6 +1,6 @@
 // The page around the program: the canvas and its scaling, pointer and key
-// input, the sound device (an AudioWorklet), the microphone, the end of the
-// program, offline start, and window.zelvatro for automation.
+// input, the end of the program, offline start, and window.zelvatro for
+// automation. The sound device and the microphone are zelvatro-sound.js.
 //
 // The program runs on this thread. While it waits for something to happen it
 // is suspended in waitForEvent and the browser is idle; every page event is
@@ -10,7 +10,6 @@
 (function () {
   const kWidth = 240;
   const kHeight = 320;
-  const kProgramRate = 22050;
 
   const canvas = document.getElementById('screen');
   const context2d = canvas.getContext('2d', { alpha: false });
@@ -44,6 +43,8 @@
     noteLine.textContent = text;
     noteLine.hidden = !text;
   }
+
+  const sound = window.ZelvatroSound({ queue, note, ended: () => ended });
 
   // --- Screen -----------------------------------------------------------------
 
@@ -100,7 +101,7 @@
 
   canvas.addEventListener('pointerdown', (event) => {
     event.preventDefault();
-    startAudio();
+    sound.startAudio();
     // Within the gesture, where every browser lets a focus bring up the keyboard.
     if (textEntry) keyInput.focus({ preventScroll: true });
     if (pointerId !== null || (event.pointerType === 'mouse' && event.button !== 0)) return;
@@ -137,7 +138,7 @@
   };
 
   window.addEventListener('keydown', (event) => {
-    startAudio();
+    sound.startAudio();
     keyHandled = false;
     if (event.metaKey || event.isComposing) return;
     const mods = (event.ctrlKey ? 1 : 0) | (event.shiftKey ? 2 : 0) | (event.altKey ? 4 : 0);
@@ -188,187 +189,13 @@
     else keyInput.blur();
   }
 
-  // --- Sound ------------------------------------------------------------------
-
-  const audio = {
-    context: null,
-    node: null,
-    failed: false,
-    active: false,
-    capture: false,
-    handed: 0,
-    inputSamples: 0,
-    inputPeak: 0,
-    tap: null,
-    stats: new Map(),
-    statsId: 0,
-  };
-
-  function setUpAudio() {
-    const Context = window.AudioContext || window.webkitAudioContext;
-    if (!Context || !window.AudioWorkletNode) {
-      audio.failed = true;
-      note(window.isSecureContext ? 'No sound: this browser has no AudioWorklet.'
-        : 'No sound: the page must be on https or localhost.');
-      return;
-    }
-    try {
-      audio.context = new Context({ sampleRate: kProgramRate, latencyHint: 'interactive' });
-    } catch {
-      // This browser will not run at 22050 Hz: the worklet resamples.
-      audio.context = new Context({ latencyHint: 'interactive' });
-    }
-    audio.context.audioWorklet.addModule('audio-worklet.js').then(() => {
-      const node = new AudioWorkletNode(audio.context, 'zelvatro-device', {
-        numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [1],
-      });
-      node.port.onmessage = (event) => fromDevice(event.data);
-      node.connect(audio.context.destination);
-      audio.node = node;
-      node.port.postMessage({ type: 'active', on: audio.active });
-      if (!microphone.node) node.port.postMessage({ type: 'capture', on: audio.capture });
-      if (microphone.source) microphone.source.connect(node);
-    }).catch((error) => {
-      audio.failed = true;
-      note(`No sound: ${error.message || error}`);
-    });
-  }
-
-  function fromDevice(message) {
-    if (message.type === 'need') queue(['need', message.count]);
-    else if (message.type === 'input') {
-      audio.inputSamples += message.samples.length;
-      for (const v of message.samples) audio.inputPeak = Math.max(audio.inputPeak, Math.abs(v));
-      queue(['input', message.samples]);
-    }
-    else if (message.type === 'stats') {
-      const done = audio.stats.get(message.id);
-      audio.stats.delete(message.id);
-      if (done) done(message);
-    }
-  }
-
-  // Browsers start sound only from a gesture; the gesture itself still
-  // reaches the program.
-  function startAudio() {
-    for (const context of [audio.context, microphone.context])
-      if (context && context.state === 'suspended') context.resume();
-    followActivity();
-  }
-  window.addEventListener('pointerup', startAudio, true);
-
-  function handSamples(samples, asked) {
-    audio.handed += samples.length;
-    if (audio.tap) audio.tap.push(samples.slice());
-    if (audio.node)
-      audio.node.port.postMessage({ type: 'samples', samples, asked }, [samples.buffer]);
-  }
-
-  function setOutputActive(on) {
-    audio.active = !!on;
-    if (audio.node) audio.node.port.postMessage({ type: 'active', on: audio.active });
-    followActivity();
-  }
-
-  // With nothing to play or record the sound device is suspended after a
-  // while (what it still holds has played by then), so an idle page costs
-  // nothing; it resumes when the program plays or records again.
-  const kIdleSuspendMs = 2000;
-  let idleTimer = 0;
-  function followActivity() {
-    clearTimeout(idleTimer);
-    const context = audio.context;
-    if (!context || ended) return;
-    if (audio.active || audio.capture) {
-      if (context.state === 'suspended') context.resume();
-      return;
-    }
-    idleTimer = setTimeout(() => {
-      if (!audio.active && !audio.capture && context.state === 'running') context.suspend();
-    }, kIdleSuspendMs);
-  }
-
-  // --- Microphone ---------------------------------------------------------------
-
-  const microphone = { asked: false, stream: null, source: null, context: null, node: null };
-
-  // The node that records: the sound device, or the microphone's own.
-  const recorder = () => microphone.node || audio.node;
-
-  function recordAtDeviceRate(stream) {
-    const Context = window.AudioContext || window.webkitAudioContext;
-    const context = new Context({ latencyHint: 'interactive' });
-    microphone.context = context;
-    context.audioWorklet.addModule('audio-worklet.js').then(() => {
-      const node = new AudioWorkletNode(context, 'zelvatro-device', {
-        numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [1],
-      });
-      node.port.onmessage = (event) => fromDevice(event.data);
-      context.createMediaStreamSource(stream).connect(node);
-      node.connect(context.destination);
-      if (audio.node) audio.node.port.postMessage({ type: 'capture', on: false });
-      microphone.node = node;
-      node.port.postMessage({ type: 'capture', on: audio.capture });
-    }).catch((error) => refuseMicrophone(error.message || String(error)));
-  }
-
-  function refuseMicrophone(reason) {
-    note(`No sound input (${reason}); the Microphone records silence.`);
-  }
-
-  function openMicrophone() {
-    microphone.asked = true;
-    if (!navigator.mediaDevices || !navigator.mediaDevices.getUserMedia) {
-      refuseMicrophone('this page needs https or localhost for it');
-      return;
-    }
-    navigator.mediaDevices.getUserMedia({
-      audio: { channelCount: 1, echoCancellation: false, noiseSuppression: false, autoGainControl: false },
-    }).then((stream) => {
-      if (ended) {
-        for (const track of stream.getTracks()) track.stop();
-        return;
-      }
-      microphone.stream = stream;
-      if (!audio.context) {
-        refuseMicrophone('no sound');
-        return;
-      }
-      try {
-        microphone.source = audio.context.createMediaStreamSource(stream);
-      } catch {
-        // Some browsers record only at the device's own rate: a second
-        // context at that rate resamples the microphone to 22050 Hz.
-        recordAtDeviceRate(stream);
-        return;
-      }
-      if (audio.node) microphone.source.connect(audio.node);
-    }).catch((error) => {
-      const reason = error && error.name === 'NotAllowedError' ? 'permission refused'
-        : error && (error.name === 'NotFoundError' || error.name === 'OverconstrainedError')
-          ? 'no microphone found' : (error && error.message) || String(error);
-      refuseMicrophone(reason);
-    });
-  }
-
-  // Until a microphone is connected (or when none can be), the device records
-  // silence at the sound clock's pace.
-  function setCapture(on) {
-    audio.capture = !!on;
-    if (audio.capture && !microphone.asked) openMicrophone();
-    if (recorder()) recorder().port.postMessage({ type: 'capture', on: audio.capture });
-    followActivity();
-  }
-
   // --- The program's end ----------------------------------------------------------
 
   function programEnded(code) {
     ended = true;
     events.length = 0;
     keyInput.blur();
-    if (microphone.stream) for (const track of microphone.stream.getTracks()) track.stop();
-    for (const context of [audio.context, microphone.context])
-      if (context) context.close().catch(() => {});
+    sound.close();
     canvas.hidden = true;
     endedBox.hidden = false;
     document.getElementById('ended-text').textContent =
@@ -394,9 +221,9 @@
     },
     takeEvent: () => events.shift() || null,
     setTextEntry,
-    handSamples,
-    setOutputActive,
-    setCapture,
+    handSamples: (samples, asked) => sound.handSamples(samples, asked),
+    setOutputActive: (on) => sound.setOutputActive(on),
+    setCapture: (on) => sound.setCapture(on),
     note,
     programEnded,
   };
@@ -413,36 +240,12 @@
       if (ended || !runtimeReady) return null;
       return JSON.parse(Module.UTF8ToString(Module._ZelvatroStateJson()));
     },
-    // The sound device as it stands: rates, samples handed to it, played by
-    // it, still queued or asked for, underruns, samples recorded and their
-    // largest magnitude; latencies in seconds.
-    audio() {
-      const base = {
-        state: audio.context ? audio.context.state : 'none',
-        sampleRate: audio.context ? audio.context.sampleRate : 0,
-        baseLatency: audio.context ? audio.context.baseLatency || 0 : 0,
-        outputLatency: audio.context ? audio.context.outputLatency || 0 : 0,
-        handed: audio.handed,
-        inputSamples: audio.inputSamples,
-        inputPeak: audio.inputPeak,
-      };
-      if (!audio.node || ended) return Promise.resolve(base);
-      const id = ++audio.statsId;
-      return new Promise((resolve) => {
-        audio.stats.set(id, (device) => resolve({ ...base, ...device }));
-        audio.node.port.postMessage({ type: 'stats', id });
-      });
-    },
+    // The sound device as it stands (zelvatro-sound.js, stats).
+    audio: () => sound.stats(),
     // Keeps a copy of every sample handed to the sound device from now on;
     // tapped() returns them.
-    tap() { audio.tap = []; },
-    tapped() {
-      const chunks = audio.tap || [];
-      const all = new Int16Array(chunks.reduce((n, c) => n + c.length, 0));
-      let at = 0;
-      for (const c of chunks) { all.set(c, at); at += c.length; }
-      return Array.from(all);
-    },
+    tap: () => sound.tap(),
+    tapped: () => sound.tapped(),
   };
 
   // --- Start ------------------------------------------------------------------------
@@ -457,8 +260,6 @@
     },
   };
 
-  setUpAudio();
-  followActivity();
   if ('serviceWorker' in navigator && window.isSecureContext)
     navigator.serviceWorker.register('sw.js').catch((error) => console.warn(`offline start unavailable: ${error}`));
 })();
