@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the web version into build/web/: index.html, the program's .js and
 # .wasm, the sound device's worklet, the web app manifest, the service
-# worker and the icons, with Debian's emscripten.
+# worker and the icons, with Debian's emscripten, and a gzipped FILE.gz
+# beside each file that compresses.
 # Usage: web.sh [--serve [PORT]]; --serve then serves build/web/ on
 # 127.0.0.1 (port 8000 by default) until interrupted.
 set -euo pipefail
@@ -34,9 +35,14 @@ cp build/wasm/web/zelvatro.js build/wasm/web/zelvatro.wasm packaging/font-notice
 # A new build is a new offline cache.
 version=$(cat "$out.new"/* | sha256sum | cut -c1-16)
 sed "s/@VERSION@/$version/" frontends/web/page/sw.js > "$out.new/sw.js"
+# Precompressed beside each text and wasm file, so a server can send them
+# as they are (serve.mjs does for browsers that take gzip).
+for f in "$out.new"/*.html "$out.new"/*.js "$out.new"/*.wasm "$out.new"/*.webmanifest "$out.new"/*.txt; do
+  gzip -9 -n -c "$f" > "$f.gz"
+done
 rm -rf "$out"
 mv "$out.new" "$out"
-echo "Built $out/: zelvatro.wasm $(stat -c %s "$out/zelvatro.wasm") bytes, $(gzip -9 -c "$out/zelvatro.wasm" | wc -c) gzipped"
+echo "Built $out/: zelvatro.wasm $(stat -c %s "$out/zelvatro.wasm") bytes, $(stat -c %s "$out/zelvatro.wasm.gz") gzipped"
 
 if $serve; then
   exec node frontends/web/serve.mjs "$out" "$port"

@@ -1,13 +1,23 @@
 // Keeps the build for offline starts. The build script writes the version;
-// a new build gets a new cache and the old one is dropped.
+// a new build gets a new cache and the old one is dropped once the new
+// worker takes over. That happens at once on a first visit, else only when
+// the page asks (its "A new version is ready"), so a running page never gets
+// files of another build.
 const kCache = 'zelvatro-@VERSION@';
 const kFiles = [
   './', 'index.html', 'zelvatro-page.js', 'zelvatro-sound.js', 'zelvatro.js', 'zelvatro.wasm', 'audio-worklet.js',
-  'manifest.webmanifest', 'icon-192.png', 'icon-512.png',
+  'manifest.webmanifest', 'icon-192.png', 'icon-512.png', 'font-notices.txt',
 ];
 
+// The files come through the browser's cache: what the page has just
+// loaded is only revalidated, not downloaded again.
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(kCache).then((cache) => cache.addAll(kFiles)).then(() => self.skipWaiting()));
+  event.waitUntil(caches.open(kCache).then((cache) => cache.addAll(kFiles))
+    .then(() => { if (!self.registration.active) return self.skipWaiting(); }));
+});
+
+self.addEventListener('message', (event) => {
+  if (event.data === 'activate') self.skipWaiting();
 });
 
 self.addEventListener('activate', (event) => {

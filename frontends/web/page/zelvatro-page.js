@@ -48,22 +48,31 @@
 
   // --- Screen -----------------------------------------------------------------
 
-  // The largest whole number of device pixels per screen pixel that fits,
-  // placed on device-pixel boundaries so every screen pixel stays a square.
+  // The largest whole number of device pixels per screen pixel that fits the
+  // stage (the safe area less the controls bar and the lines below it),
+  // centred on whole device pixels so every screen pixel stays a square.
+  // The stage's edges are measured, not the rounded CSS viewport, since at a
+  // fractional ratio the viewport is not a whole number of CSS pixels.
+  const stage = document.getElementById('stage');
   function fit() {
     const ratio = window.devicePixelRatio || 1;
-    const width = document.documentElement.clientWidth;
-    const height = document.documentElement.clientHeight;
-    const scale = Math.max(1, Math.floor(Math.min(width * ratio / kWidth, height * ratio / kHeight)));
+    const box = stage.getBoundingClientRect();
+    const left = Math.round(box.left * ratio);
+    const top = Math.round(box.top * ratio);
+    const width = Math.round(box.right * ratio) - left;
+    const height = Math.round(box.bottom * ratio) - top;
+    const scale = Math.max(1, Math.floor(Math.min(width / kWidth, height / kHeight)));
     canvas.style.width = `${kWidth * scale / ratio}px`;
     canvas.style.height = `${kHeight * scale / ratio}px`;
-    canvas.style.left = `${Math.max(0, Math.floor((width * ratio - kWidth * scale) / 2)) / ratio}px`;
-    canvas.style.top = `${Math.max(0, Math.floor((height * ratio - kHeight * scale) / 2)) / ratio}px`;
+    canvas.style.left = `${(left + Math.max(0, Math.floor((width - kWidth * scale) / 2))) / ratio}px`;
+    canvas.style.top = `${(top + Math.max(0, Math.floor((height - kHeight * scale) / 2))) / ratio}px`;
     canvas.dataset.scale = String(scale);
   }
   fit();
   window.addEventListener('resize', fit);
   window.addEventListener('orientationchange', fit);
+  // The controls bar, the lines or the insets changed the stage.
+  if (window.ResizeObserver) new ResizeObserver(fit).observe(stage);
   // A zoom or a move to another display changes the ratio without a resize.
   (function watchRatio() {
     const query = matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
@@ -125,8 +134,12 @@
   // A contact whose capture the browser took away ends there too, so the
   // next one is not ignored.
   canvas.addEventListener('lostpointercapture', pointerEnd);
-  // No scrolling, zooming or context menu from gestures on the page.
-  for (const type of ['touchstart', 'touchmove', 'gesturestart', 'dblclick', 'contextmenu'])
+  // No scrolling, zooming or context menu from gestures on the screen. Touches
+  // elsewhere keep their default, so a tap on a page button still clicks it
+  // (the page's touch-action keeps them from scrolling or zooming).
+  for (const type of ['touchstart', 'touchmove'])
+    canvas.addEventListener(type, (event) => event.preventDefault(), { passive: false });
+  for (const type of ['gesturestart', 'dblclick', 'contextmenu'])
     document.addEventListener(type, (event) => event.preventDefault(), { passive: false });
 
   // --- Keys -------------------------------------------------------------------
@@ -260,6 +273,33 @@
     },
   };
 
-  if ('serviceWorker' in navigator && window.isSecureContext)
-    navigator.serviceWorker.register('sw.js').catch((error) => console.warn(`offline start unavailable: ${error}`));
+  // The service worker for offline starts, once the first frame is shown: it
+  // then takes the files from the browser's cache (the server's validators
+  // make that a cheap check) rather than downloading them again beside the
+  // page.
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    ready.then(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))))
+      .then(() => navigator.serviceWorker.register('sw.js'))
+      .then(watchForUpdate)
+      .catch((error) => console.warn(`offline start unavailable: ${error}`));
+  }
+
+  // A new build's worker waits while this page runs the old one, so the two
+  // builds' files never mix; the page offers to load the new one.
+  function watchForUpdate(registration) {
+    const offer = (worker) => {
+      if (!navigator.serviceWorker.controller) return;
+      document.getElementById('update').hidden = false;
+      document.getElementById('load-update').onclick = () => {
+        navigator.serviceWorker.addEventListener('controllerchange', () => location.reload(), { once: true });
+        worker.postMessage('activate');
+      };
+    };
+    if (registration.waiting) offer(registration.waiting);
+    registration.addEventListener('updatefound', () => {
+      const worker = registration.installing;
+      if (!worker) return;
+      worker.addEventListener('statechange', () => { if (worker.state === 'installed') offer(worker); });
+    });
+  }
 })();
