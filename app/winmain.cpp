@@ -7,6 +7,7 @@
 #include "panels/panels.h"
 #include "patch/automation.h"
 #include "patch/model.h"
+#include "app/shared.h"
 #include "platform/core/automation.h"
 #include "platform/core/paint.h"
 #include "platform/core/resources.h"

@@ -5,6 +5,7 @@
 #include "audio/audio.h"
 #include "audio/internal.h"
 #include "patch/model.h"
+#include "app/shared.h"
 #include "platform/core/window.h"
 #include "resources/ids.h"
 

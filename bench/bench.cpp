@@ -14,6 +14,8 @@
 #include "dsp/processors.h"
 #include "fakes.h"
 #include "patch/model.h"
+#include "app/shared.h"
+#include "app/layout.h"
 #include "patch/patch.h"
 #include "platform/core/memory.h"
 

@@ -13,6 +13,7 @@
 
 #include "app/app.h"
 #include "patch/model.h"
+#include "app/shared.h"
 #include "platform/ui/controls.h"
 #include "platform/core/frontend.h"
 #include "platform/core/resources.h"

@@ -3,6 +3,9 @@
 #include "diagram/diagram.h"
 #include "diagram/geometry.h"
 #include "patch/model.h"
+#include "app/layout.h"
+#include "app/drawing.h"
+#include "diagram/interaction.h"
 #include "platform/core/paint.h"
 #include "resources/ids.h"
 

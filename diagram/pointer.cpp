@@ -7,6 +7,9 @@
 #include "diagram/diagram.h"
 #include "diagram/geometry.h"
 #include "patch/model.h"
+#include "app/shared.h"
+#include "app/layout.h"
+#include "diagram/interaction.h"
 #include "patch/patch.h"
 #include "platform/core/window.h"
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "patch/model.h"
+#include "app/shared.h"
 #include "platform/core/automation.h"
 #include "platform/core/window.h"
 #include "resources/ids.h"

@@ -1,6 +1,8 @@
 #include "panels/frame.h"
 #include "panels/panels.h"
 #include "patch/model.h"
+#include "app/layout.h"
+#include "app/drawing.h"
 #include "platform/ui/controls.h"
 #include "platform/core/paint.h"
 #include "platform/core/window.h"

@@ -1,6 +1,7 @@
 #include "panels/frame.h"
 #include "panels/panels.h"
 #include "patch/model.h"
+#include "app/drawing.h"
 #include "patch/patch.h"
 #include "platform/ui/controls.h"
 #include "platform/core/paint.h"

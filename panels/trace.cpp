@@ -3,6 +3,8 @@
 
 #include "panels/panels.h"
 #include "patch/model.h"
+#include "app/layout.h"
+#include "app/drawing.h"
 #include "platform/core/paint.h"
 #include "platform/core/window.h"
 

@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "patch/model.h"
+#include "app/shared.h"
+#include "diagram/interaction.h"
 #include "resources/ids.h"
 
 namespace {

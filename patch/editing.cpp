@@ -2,6 +2,9 @@
 
 #include "audio/audio.h"
 #include "patch/model.h"
+#include "app/shared.h"
+#include "app/layout.h"
+#include "diagram/interaction.h"
 #include "patch/patch.h"
 #include "platform/core/memory.h"
 #include "platform/core/window.h"

@@ -1,4 +1,5 @@
 #include "patch/model.h"
+#include "app/shared.h"
 #include "patch/patch.h"
 #include "audio/audio.h"
 #include "platform/core/window.h"

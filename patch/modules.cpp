@@ -3,6 +3,8 @@
 #include "audio/audio.h"
 #include "dsp/processors.h"
 #include "patch/model.h"
+#include "app/shared.h"
+#include "app/layout.h"
 #include "patch/patch.h"
 #include "platform/core/memory.h"
 #include "platform/core/window.h"

@@ -4,6 +4,8 @@
 
 #include "app/app.h"
 #include "patch/model.h"
+#include "app/shared.h"
+#include "app/layout.h"
 #include "platform/core/automation.h"
 #include "platform/ui/controls.h"
 #include "platform/core/frontend.h"

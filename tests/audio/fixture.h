@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "audio/audio.h"
+#include "app/shared.h"
+#include "app/drawing.h"
+#include "app/layout.h"
+#include "diagram/interaction.h"
 #include "patch/model.h"
 #include "platform/wave/wave_backend.h"
 

@@ -17,6 +17,9 @@
 
 #include "app/app.h"
 #include "patch/model.h"
+#include "app/shared.h"
+#include "app/layout.h"
+#include "diagram/interaction.h"
 #include "platform/core/automation.h"
 #include "platform/core/clock.h"
 #include "platform/ui/controls.h"

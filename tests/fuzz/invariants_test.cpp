@@ -6,6 +6,8 @@
 #include <string>
 
 #include "patch/model.h"
+#include "app/layout.h"
+#include "diagram/interaction.h"
 #include "patch/patch.h"
 #include "platform/core/memory.h"
 #include "resources/ids.h"

@@ -4,6 +4,7 @@
 
 #include "audio/audio.h"
 #include "patch/model.h"
+#include "app/shared.h"
 #include "patch/patch.h"
 #include "platform/core/window.h"
 #include "resources/ids.h"

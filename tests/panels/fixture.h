@@ -9,6 +9,10 @@
 #include <string>
 
 #include "doubles.h"
+#include "app/drawing.h"
+#include "app/layout.h"
+#include "app/shared.h"
+#include "diagram/interaction.h"
 #include "patch/model.h"
 #include "platform/core/types.h"
 

@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "patch/model.h"
+#include "app/shared.h"
+#include "app/layout.h"
+#include "diagram/interaction.h"
 #include "patch/patch.h"
 #include "platform/core/memory.h"
 #include "platform/core/window.h"

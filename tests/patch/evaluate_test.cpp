@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "patch/model.h"
+#include "app/shared.h"
 #include "patch/patch.h"
 #include "platform/core/window.h"
 #include "resources/ids.h"

@@ -5,6 +5,7 @@
 
 #include "dsp/processors.h"
 #include "patch/model.h"
+#include "app/shared.h"
 #include "patch/patch.h"
 #include "platform/core/memory.h"
 #include "platform/core/window.h"

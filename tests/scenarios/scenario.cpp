@@ -8,6 +8,7 @@
 
 #include "fakes.h"
 #include "patch/model.h"
+#include "app/shared.h"
 #include "patch/patch.h"
 #include "platform/core/memory.h"
 #include "resources/ids.h"

@@ -7,6 +7,7 @@
 
 #include "audio/audio.h"
 #include "patch/model.h"
+#include "app/shared.h"
 #include "platform/core/clock.h"
 #include "platform/ui/dialog.h"
 #include "platform/core/memory.h"

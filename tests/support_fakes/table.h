@@ -6,7 +6,11 @@
 #include <cstdlib>
 
 #include "fakes.h"
+#include "app/drawing.h"
 #include "patch/model.h"
+#include "app/shared.h"
+#include "app/layout.h"
+#include "diagram/interaction.h"
 #include "platform/core/memory.h"
 
 namespace fakes {
