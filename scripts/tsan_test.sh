@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# ThreadSanitizer: builds only what its runs need, then runs the audio and wave
-# tests and the window front end under Xvfb with SDL's dummy sound: a --mic
+# ThreadSanitizer: builds only what its runs need, then runs the audio, wave and
+# single-instance tests and the window front end under Xvfb with SDL's dummy sound: a --mic
 # file fed by the input thread, a --record file drained by the writer thread,
 # the device callback, and a slider storm on the GUI thread. Any report fails.
 #   scripts/tsan_test.sh      (build tree build/tsan)
@@ -9,7 +9,8 @@ cd "$(dirname "$0")/.."
 build=build/tsan
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVATRO_TSAN=ON -DZELVATRO_SANITIZE=OFF \
   -DZELVATRO_TESTS=ON -DZELVATRO_BENCH=OFF >/dev/null
-cmake --build "$build" -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" --target zelvatro wave_tests audio_tests
+cmake --build "$build" -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" --target zelvatro wave_tests audio_tests \
+  app_instance_test
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$(pwd)/scripts/tsan.supp"
 export SDL_AUDIODRIVER=dummy
 unset SDL_VIDEODRIVER
@@ -19,6 +20,7 @@ export LP_NUM_THREADS=0
 
 "$build"/tests/platform/wave_tests --gtest_brief=1
 "$build"/tests/audio/audio_tests --gtest_brief=1
+"$build"/tests/app/app_instance_test --gtest_brief=1  # the single-instance listener and the GUI thread
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

@@ -27,6 +27,10 @@ struct FrontEnd {
   IdleHook idle;
   const WaveDriver* wave;
   int (*listAudioDevices)();  // --list-audio-devices; returns the exit code
+  // Before anything of the run is opened: when another program already serves
+  // this front end's display, hands the start over to it and returns the exit
+  // code; -1 goes on with the start.
+  int (*handOver)(const FrontEndOptions& options);
 };
 
 // The front ends one executable offers: headless (--headless) and the

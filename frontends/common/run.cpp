@@ -70,6 +70,10 @@ int RunFrontEnd(int argc, char** argv, const ProgramEntry& program, const FrontE
   if (!chosen) return Fail(o.headless ? "this build has no headless front end"
                                       : "no display found; to run without one use: zelvatro --headless --script FILE");
   if (chosen->available && !chosen->available(&error)) return Fail(error);
+  if (chosen->handOver) {
+    int code = chosen->handOver(o);
+    if (code >= 0) return code;
+  }
   if (!o.script.empty() && !OpenScript(o.script, &error)) return Fail(error);
 
   g_frontEnd = chosen;

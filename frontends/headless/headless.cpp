@@ -15,5 +15,5 @@ void HeadlessIdle() {
 }  // namespace
 
 const FrontEnd kHeadlessFrontEnd = {
-    FrontEndKind::Headless, nullptr, nullptr, nullptr, nullptr, HeadlessIdle, &kVirtualWave, nullptr,
+    FrontEndKind::Headless, nullptr, nullptr, nullptr, nullptr, HeadlessIdle, &kVirtualWave, nullptr, nullptr,
 };

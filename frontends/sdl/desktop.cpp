@@ -26,6 +26,12 @@ bool Open(const FrontEndOptions& options, std::string* error) {
   return StartSdlWindow(options.scale, error);
 }
 
+// A second start on a display hands over before it opens a window or a file.
+// A script or a recording is work only a program of its own can do.
+int HandOver(const FrontEndOptions& options) {
+  return StartInstanceRegistry(!options.script.empty() || !options.recordFile.empty());
+}
+
 // Its listener may raise the window, so it stops first.
 void Close() {
   StopInstanceRegistry();
@@ -35,8 +41,8 @@ void Close() {
 }  // namespace
 
 const FrontEnd kSdlFrontEnd = {
-    FrontEndKind::Window, DisplayPresent, Open, StartInstanceRegistry, Close, SdlIdle, &kSdlWave,
-    ListSdlAudioDevices,
+    FrontEndKind::Window, DisplayPresent, Open, nullptr, Close, SdlIdle, &kSdlWave,
+    ListSdlAudioDevices, HandOver,
 };
 
 int RunDesktop(int argc, char** argv, const ProgramEntry& program) {

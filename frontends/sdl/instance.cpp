@@ -1,148 +1,512 @@
 #include "frontends/sdl/instance.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/time.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cctype>
 #include <cerrno>
-#include <cstddef>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/core/frontend.h"
 
+void (*g_instanceOpenFile)(const char* utf8Path) = nullptr;
+
 namespace {
 
-constexpr char kNamePrefix[] = "zelvatro-instance-";
-constexpr int kRequestBytes = 16;
-constexpr int kAnswerTimeoutMs = 2000;  // a holder stuck in a modal loop still answers from its thread
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
 constexpr char kAnswer[] = "ok\n";
-// What FindWindow reports for the other program's window: even, like every
-// handle, and far above the handles this process hands out.
-const Window kRemoteWindow = reinterpret_cast<Window>(uintptr_t(0x7FFFFFF0));
+constexpr char kOpenPrefix[] = "open ";
+// A second start gets its answer within milliseconds; this bounds a holder
+// that is stopped or gone astray.
+constexpr milliseconds kAskTimeout{2000};
+// The window between a holder taking the lock and listening, or between its
+// socket going and its lock being released.
+constexpr milliseconds kRetryStep{10};
+// A client has this long to send its line; then it is dropped.
+constexpr milliseconds kClientTimeout{1000};
+constexpr size_t kMaxClients = 8;           // past this the oldest is dropped
+constexpr size_t kMaxLine = 3 * 4096 + 16;  // "open " and a PATH_MAX path, every byte escaped
 
+int g_lockFd = -1;
 int g_listenFd = -1;
+int g_stopFd = -1;
 std::thread g_listener;
-void (*g_onRaise)() = nullptr;
-std::string g_holderName;  // set while another process holds the registry
+std::string g_lockPath, g_socketPath;
+std::string g_fileToOpen;
 
-socklen_t MakeAddress(const std::string& name, sockaddr_un* address) {
+// What arrived for the GUI thread; waiting is true from the first request
+// until the GUI takes them, so a flood wakes it once.
+std::mutex g_slotMutex;
+bool g_raisePending = false;
+std::string g_openPending;
+bool g_waiting = false;
+std::atomic<void (*)()> g_wake{nullptr};
+
+bool SameUser(int fd) {
+  ucred peer{};
+  socklen_t length = sizeof(peer);
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == geteuid();
+}
+
+bool MakeAddress(const std::string& path, sockaddr_un* address, socklen_t* length) {
   std::memset(address, 0, sizeof(*address));
   address->sun_family = AF_UNIX;
-  // Abstract namespace: a leading zero byte, no file, gone when the holder ends.
-  size_t length = name.size();
-  if (length > sizeof(address->sun_path) - 1) length = sizeof(address->sun_path) - 1;
-  std::memcpy(address->sun_path + 1, name.data(), length);
-  return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + length);
+  if (path.size() >= sizeof(address->sun_path)) return false;
+  std::memcpy(address->sun_path, path.data(), path.size());
+  *length = socklen_t(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+  return true;
 }
 
-void SetTimeouts(int fd, int ms) {
-  timeval tv{ms / 1000, (ms % 1000) * 1000};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
-  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof(tv));
+int RemainingMs(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+  return left < 0 ? 0 : int(left);
 }
 
-// Reads one short request line; empty when the peer sent nothing usable.
-std::string ReadLine(int fd) {
-  char buffer[kRequestBytes];
-  size_t used = 0;
-  while (used < sizeof(buffer)) {
-    ssize_t n = recv(fd, buffer + used, sizeof(buffer) - used, 0);
-    if (n <= 0) return {};
-    used += size_t(n);
-    if (std::memchr(buffer, '\n', used)) break;
+// Names in messages: control bytes and the backslash escaped, so a name
+// cannot cut a message in two or reach the terminal as a sequence.
+std::string Printable(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c != 0x7F && c != '\\') {
+      out += char(c);
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof(escaped), "\\x%02X", c);
+      out += escaped;
+    }
   }
-  const char* end = static_cast<const char*>(std::memchr(buffer, '\n', used));
-  if (!end) return {};
-  return std::string(buffer, size_t(end - buffer));
+  return out;
 }
 
-void Serve(int client) {
-  SetTimeouts(client, kAnswerTimeoutMs);
-  std::string request = ReadLine(client);
-  if (request == "raise" && g_onRaise) g_onRaise();
-  if (request == "raise" || request == "find") send(client, kAnswer, sizeof(kAnswer) - 1, MSG_NOSIGNAL);
-  close(client);
+// Bytes a line or a file name cannot hold as they are: %XX.
+std::string Encode(const std::string& text, bool keepColon) {
+  std::string out;
+  for (unsigned char c : text) {
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                 c == '-' || c == '_' || c == '/' || (keepColon && c == ':') || c >= 0x80;
+    if (plain) {
+      out += char(c);
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof(escaped), "%%%02X", c);
+      out += escaped;
+    }
+  }
+  return out;
 }
 
-// Blocks in accept; StopInstanceRegistry's shutdown ends it.
-void Listen(int fd) {
-  for (;;) {
-    int client = accept(fd, nullptr, nullptr);
-    if (client >= 0) {
-      Serve(client);
+bool Decode(const std::string& text, std::string* out) {
+  out->clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out->push_back(text[i]);
       continue;
     }
-    if (errno != EINTR && errno != ECONNABORTED) return;
+    if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
+        !std::isxdigit(static_cast<unsigned char>(text[i + 2])))
+      return false;
+    char value = char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+    if (value == 0) return false;  // no path holds one
+    out->push_back(value);
+    i += 2;
+  }
+  return true;
+}
+
+// --- The listener -------------------------------------------------------------
+
+void Post(bool raise, const std::string& path) {
+  bool wake;
+  {
+    std::lock_guard<std::mutex> lock(g_slotMutex);
+    g_raisePending = g_raisePending || raise;
+    if (!path.empty()) g_openPending = path;  // the latest file wins
+    wake = !g_waiting;
+    g_waiting = true;
+  }
+  if (auto hook = g_wake.load(); wake && hook) hook();
+}
+
+// True when the line was a request this program answers.
+bool Answer(const std::string& line) {
+  if (line == "find") return true;
+  if (line == "raise") {
+    Post(true, {});
+    return true;
+  }
+  std::string path;
+  if (line.rfind(kOpenPrefix, 0) != 0 || !Decode(line.substr(sizeof(kOpenPrefix) - 1), &path) ||
+      path.empty() || path[0] != '/')
+    return false;
+  Post(true, path);
+  return true;
+}
+
+struct Client {
+  int fd;
+  Clock::time_point deadline;
+  std::string line;
+};
+
+// Reads what the client has sent; false once it is done with (answered,
+// gone, or over the length).
+bool Read(Client* c) {
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = recv(c->fd, buffer, sizeof(buffer), 0);
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    if (n == 0) return false;
+    c->line.append(buffer, size_t(n));
+    size_t end = c->line.find('\n');
+    if (end != std::string::npos) {
+      // The answer is three bytes into an empty socket buffer: it never blocks.
+      if (Answer(c->line.substr(0, end)))
+        send(c->fd, kAnswer, sizeof(kAnswer) - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+      return false;
+    }
+    if (c->line.size() > kMaxLine) return false;
   }
 }
 
-Window FindRunningProgram(const char16_t*, const char16_t*) {
-  return AskInstanceRegistry(g_holderName, "find") ? kRemoteWindow : nullptr;
+void AcceptAll(int listenFd, std::vector<Client>* clients) {
+  for (;;) {
+    int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return;
+    }
+    if (!SameUser(fd)) {
+      close(fd);
+      continue;
+    }
+    if (clients->size() >= kMaxClients) {
+      close(clients->front().fd);
+      clients->erase(clients->begin());
+    }
+    clients->push_back({fd, Clock::now() + kClientTimeout, {}});
+  }
 }
 
-bool RaiseRunningProgram(Window window) {
-  if (window != kRemoteWindow) return false;
-  return AskInstanceRegistry(g_holderName, "raise");
+// Sleeps in poll on the socket, its clients and the stop event; nothing here
+// waits on one client.
+void Serve(int listenFd, int stopFd) {
+  std::vector<Client> clients;
+  std::vector<pollfd> fds;
+  for (;;) {
+    fds.assign({{stopFd, POLLIN, 0}, {listenFd, POLLIN, 0}});
+    Clock::time_point next = Clock::time_point::max();
+    for (const Client& c : clients) {
+      fds.push_back({c.fd, POLLIN, 0});
+      next = std::min(next, c.deadline);
+    }
+    int timeout = next == Clock::time_point::max() ? -1 : RemainingMs(next) + 1;
+    if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
+    if (fds[0].revents) break;
+    std::vector<Client> kept;
+    Clock::time_point now = Clock::now();
+    for (size_t i = 0; i < clients.size(); ++i) {
+      Client& c = clients[i];
+      bool keep = !(fds[i + 2].revents & (POLLIN | POLLHUP | POLLERR)) || Read(&c);
+      if (keep && now < c.deadline) {
+        kept.push_back(std::move(c));
+      } else {
+        close(c.fd);
+      }
+    }
+    clients.swap(kept);
+    if (fds[1].revents & POLLIN) AcceptAll(listenFd, &clients);
+  }
+  for (const Client& c : clients) close(c.fd);
+}
+
+// --- The asking side ----------------------------------------------------------
+
+enum class Asked { Answered, NoHolder, OtherUser, NoAnswer };
+
+Asked Ask(const std::string& socketPath, const std::string& request, Clock::time_point deadline) {
+  sockaddr_un address;
+  socklen_t length;
+  if (!MakeAddress(socketPath, &address, &length)) return Asked::NoHolder;
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return Asked::NoAnswer;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+    int error = errno;
+    close(fd);
+    return error == ENOENT || error == ECONNREFUSED ? Asked::NoHolder : Asked::NoAnswer;
+  }
+  if (!SameUser(fd)) {
+    close(fd);
+    return Asked::OtherUser;
+  }
+  std::string out = request + "\n", in;
+  size_t sent = 0;
+  while (in.size() < sizeof(kAnswer) - 1) {
+    pollfd p{fd, short(sent < out.size() ? POLLOUT : POLLIN), 0};
+    if (poll(&p, 1, RemainingMs(deadline)) <= 0) break;
+    ssize_t n;
+    if (sent < out.size()) {
+      n = send(fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+      if (n > 0) sent += size_t(n);
+    } else {
+      char buffer[sizeof(kAnswer)];
+      n = recv(fd, buffer, sizeof(kAnswer) - 1 - in.size(), 0);
+      if (n > 0) in.append(buffer, size_t(n));
+      if (n == 0) break;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) break;
+  }
+  close(fd);
+  return in == kAnswer ? Asked::Answered : Asked::NoAnswer;
+}
+
+// The lock is the inode at the lock's path: one unlinked by a holder that
+// ended is taken again from the path.
+bool TakeLock(const std::string& path, int* lockFd) {
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  struct stat held, named;
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 &&
+      held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
+    *lockFd = fd;
+    return true;
+  }
+  close(fd);
+  return false;
+}
+
+bool Listen(const std::string& socketPath, std::string* note) {
+  sockaddr_un address;
+  socklen_t length;
+  if (!MakeAddress(socketPath, &address, &length)) {
+    *note = "the socket's name " + Printable(socketPath) + " is too long";
+    return false;
+  }
+  unlink(socketPath.c_str());  // left by a holder that was killed; the lock says it is gone
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  int stop = eventfd(0, EFD_CLOEXEC);
+  if (fd < 0 || stop < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      listen(fd, SOMAXCONN) != 0) {
+    *note = "cannot listen on " + Printable(socketPath) + ": " + std::strerror(errno);
+    if (fd >= 0) close(fd);
+    if (stop >= 0) close(stop);
+    return false;
+  }
+  g_listenFd = fd;
+  g_stopFd = stop;
+  g_socketPath = socketPath;
+  g_listener = std::thread(Serve, fd, stop);
+  return true;
 }
 
 }  // namespace
 
-std::string InstanceRegistryName() {
-  const char* display = std::getenv("DISPLAY");
-  return kNamePrefix + std::to_string(getuid()) + "-" + (display ? display : "");
+std::string NormaliseDisplay(const std::string& display) {
+  size_t colon = display.rfind(':');
+  if (display.empty() || display[0] == '/' || colon == std::string::npos) return display;
+  std::string host = display.substr(0, colon), rest = display.substr(colon + 1);
+  std::string number = rest.substr(0, rest.find('.'));
+  if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos)
+    return display;
+  if (host == "unix") host.clear();
+  return host + ":" + std::to_string(std::stoul(number));
 }
 
-bool ClaimInstanceRegistry(const std::string& name, void (*onRaise)()) {
-  if (g_listenFd >= 0) return false;
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_un address;
-  socklen_t length = MakeAddress(name, &address);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 4) != 0) {
-    close(fd);
+std::string InstanceDisplay() {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (driver && (!std::strcmp(driver, "dummy") || !std::strcmp(driver, "offscreen"))) return "";
+  const char* x = std::getenv("DISPLAY");
+  if (x && *x) return NormaliseDisplay(x);
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return wayland && *wayland ? std::string("wayland:") + wayland : "";
+}
+
+bool PrivateFolder(const std::string& path, bool create, std::string* why) {
+  // Made for this user, or found: it must be a folder itself, not a link to one.
+  if (create && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+    *why = std::strerror(errno);
     return false;
   }
-  g_listenFd = fd;
-  g_onRaise = onRaise;
-  g_listener = std::thread(Listen, fd);
-  return true;
+  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (create ? O_NOFOLLOW : 0));
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    *why = std::strerror(errno);
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  close(fd);
+  if (st.st_uid != geteuid()) {
+    *why = "it belongs to another user";
+  } else if (st.st_mode & 077) {
+    *why = "other users may enter it";
+  } else {
+    return true;
+  }
+  return false;
 }
 
-bool AskInstanceRegistry(const std::string& name, const char* request) {
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  SetTimeouts(fd, kAnswerTimeoutMs);
-  sockaddr_un address;
-  socklen_t length = MakeAddress(name, &address);
-  std::string line = std::string(request) + "\n";
-  bool answered = connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
-                  send(fd, line.data(), line.size(), MSG_NOSIGNAL) == ssize_t(line.size());
-  char reply[sizeof(kAnswer)] = {};
-  answered = answered && recv(fd, reply, sizeof(kAnswer) - 1, MSG_WAITALL) == ssize_t(sizeof(kAnswer) - 1) &&
-             std::strcmp(reply, kAnswer) == 0;
-  close(fd);
-  return answered;
+bool InstanceFolder(std::string* folder, std::string* problem) {
+  problem->clear();
+  std::string why;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && *runtime == '/') {
+    if (PrivateFolder(runtime, false, &why)) {
+      *folder = runtime;
+      return true;
+    }
+    *problem = "$XDG_RUNTIME_DIR " + Printable(runtime) + " is not private (" + why + ")";
+  }
+  std::string fallback = "/tmp/zelvatro-" + std::to_string(geteuid());
+  if (PrivateFolder(fallback, true, &why)) {
+    *folder = fallback;
+    return true;
+  }
+  *problem += std::string(problem->empty() ? "" : ", and ") + fallback + " is not private (" + why + ")";
+  return false;
+}
+
+std::string OpenRequest(const std::string& path) { return kOpenPrefix + Encode(path, true); }
+
+InstanceClaim ClaimOrAsk(const std::string& base, const std::string& request, std::string* note) {
+  note->clear();
+  std::string lockPath = base + ".lock", socketPath = base + ".socket";
+  Clock::time_point deadline = Clock::now() + kAskTimeout;
+  for (;;) {
+    int lockFd;
+    if (TakeLock(lockPath, &lockFd)) {
+      if (Listen(socketPath, note)) {
+        g_lockFd = lockFd;
+        g_lockPath = lockPath;
+        return InstanceClaim::Claimed;
+      }
+      close(lockFd);
+      return InstanceClaim::Alone;
+    }
+    switch (Ask(socketPath, request, deadline)) {
+      case Asked::Answered:
+        return InstanceClaim::HandedOver;
+      case Asked::OtherUser:
+        *note = "the socket " + Printable(socketPath) + " belongs to another user";
+        return InstanceClaim::Alone;
+      case Asked::NoAnswer:
+        *note = "another Zelvatro on this display does not answer";
+        return InstanceClaim::Alone;
+      case Asked::NoHolder:
+        break;
+    }
+    if (Clock::now() >= deadline) {
+      *note = "another Zelvatro holds this display but does not listen";
+      return InstanceClaim::Alone;
+    }
+    std::this_thread::sleep_for(kRetryStep);
+  }
+}
+
+bool AskInstanceRegistry(const std::string& base, const std::string& request) {
+  return Ask(base + ".socket", request, Clock::now() + kAskTimeout) == Asked::Answered;
 }
 
 void StopInstanceRegistry() {
   if (g_listenFd < 0) return;
-  shutdown(g_listenFd, SHUT_RDWR);
+  uint64_t one = 1;
+  if (write(g_stopFd, &one, sizeof(one)) != sizeof(one)) std::perror("zelvatro: instance listener");
   if (g_listener.joinable()) g_listener.join();
   close(g_listenFd);
-  g_listenFd = -1;
-  g_onRaise = nullptr;
+  close(g_stopFd);
+  g_listenFd = g_stopFd = -1;
+  // Both names go while the lock is held, so the next holder finds them free.
+  unlink(g_socketPath.c_str());
+  unlink(g_lockPath.c_str());
+  close(g_lockFd);
+  g_lockFd = -1;
 }
 
-void StartInstanceRegistry() {
-  std::string name = InstanceRegistryName();
-  if (ClaimInstanceRegistry(name, RaiseMainWindow)) {
-    // Registered after the listener thread exists, so it runs before that thread's destructor.
-    std::atexit(StopInstanceRegistry);
-    return;
+void SetInstanceFileToOpen(const std::string& absolutePath) { g_fileToOpen = absolutePath; }
+
+void SetInstanceWakeHook(void (*wake)()) {
+  g_wake = wake;
+  bool waiting;
+  {
+    std::lock_guard<std::mutex> lock(g_slotMutex);
+    waiting = g_waiting;
   }
-  g_holderName = name;
-  SetRemoteWindowHooks(FindRunningProgram, RaiseRunningProgram);
+  if (wake && waiting) wake();  // what came before the window was there
+}
+
+void DeliverInstanceRequests() {
+  bool raise;
+  std::string path;
+  {
+    std::lock_guard<std::mutex> lock(g_slotMutex);
+    raise = g_raisePending;
+    path.swap(g_openPending);
+    g_raisePending = g_waiting = false;
+  }
+  if (raise) RaiseMainWindow();
+  if (!path.empty() && g_instanceOpenFile) g_instanceOpenFile(path.c_str());
+}
+
+std::string InstanceRegistryBase(const std::string& display, std::string* problem) {
+  std::string folder;
+  if (!InstanceFolder(&folder, problem)) return "";
+  std::string name = "/zelvatro-" + Encode(display, true);
+  // A socket's name has room for 107 bytes.
+  if (folder.size() + name.size() + sizeof(".socket") > sizeof(sockaddr_un::sun_path))
+    name = "/zelvatro-" + std::to_string(std::hash<std::string>()(display));
+  return folder + name;
+}
+
+int StartInstanceRegistry(bool workRequested) {
+  std::string display = InstanceDisplay();
+  if (display.empty()) return -1;
+  std::string problem, note;
+  std::string base = InstanceRegistryBase(display, &problem);
+  if (!problem.empty()) std::fprintf(stderr, "zelvatro: %s\n", problem.c_str());
+  if (base.empty()) {
+    std::fprintf(stderr, "zelvatro: starting without looking for another Zelvatro on this display\n");
+    return -1;
+  }
+  bool openFile = !g_fileToOpen.empty() && !workRequested;
+  switch (ClaimOrAsk(base, openFile ? OpenRequest(g_fileToOpen) : "raise", &note)) {
+    case InstanceClaim::Claimed: {
+      // Registered after the listener thread exists, so it runs before that thread's destructor.
+      static bool registered = false;
+      if (!registered) std::atexit(StopInstanceRegistry);
+      registered = true;
+      return -1;
+    }
+    case InstanceClaim::Alone:
+      std::fprintf(stderr, "zelvatro: %s; starting a program of its own\n", note.c_str());
+      return -1;
+    case InstanceClaim::HandedOver:
+      break;
+  }
+  if (workRequested) {
+    std::fputs("zelvatro: another Zelvatro runs on this display and was brought to the front; "
+               "--script and --record need a program of their own (end that one, or add --headless), "
+               "so nothing was run or written\n",
+               stderr);
+    return 2;
+  }
+  if (openFile) {
+    std::fprintf(stderr, "zelvatro: another Zelvatro runs on this display; %s was opened there and it was "
+                 "brought to the front\n", Printable(g_fileToOpen).c_str());
+    return 0;
+  }
+  std::fputs("zelvatro: another Zelvatro runs on this display and was brought to the front\n", stderr);
+  return 0;
 }

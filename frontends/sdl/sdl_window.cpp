@@ -6,6 +6,7 @@
 #include <vector>
 #include "frontends/common/frontend_main.h"
 #include "frontends/common/script.h"
+#include "frontends/sdl/instance.h"
 #include "frontends/sdl/wave_sdl.h"
 #include "platform/core/clock.h"
 #include "platform/core/frontend.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-enum : Sint32 { kWakeCode = 0, kRaiseCode = 1 };
+enum : Sint32 { kWakeCode = 0, kRaiseCode = 1, kInstanceCode = 2 };
 
 SDL_Window* g_window = nullptr;
 SDL_Renderer* g_renderer = nullptr;
@@ -35,6 +36,7 @@ void PushUserEvent(Sint32 code) {
 }
 void Wake() { PushUserEvent(kWakeCode); }
 void Raise() { PushUserEvent(kRaiseCode); }
+void InstanceRequest() { PushUserEvent(kInstanceCode); }
 
 int LargestScale() {
   SDL_Rect usable;
@@ -146,6 +148,7 @@ void Handle(const SDL_Event& e) {
       break;
     default:
       if (e.type == g_userEvent && e.user.code == kRaiseCode) SDL_RaiseWindow(g_window);
+      if (e.type == g_userEvent && e.user.code == kInstanceCode) DeliverInstanceRequests();
       break;
   }
 }
@@ -185,6 +188,7 @@ bool StartSdlWindow(int scale, std::string* error) {
   SDL_StartTextInput();
   SetWakeHook(Wake);
   SetRaiseHook(Raise);
+  SetInstanceWakeHook(InstanceRequest);
   ReadScriptInBackground(Wake);
   WakeOnTerminationSignals(Wake);
   return true;
@@ -193,6 +197,7 @@ bool StartSdlWindow(int scale, std::string* error) {
 void StopSdlWindow() {
   SetWakeHook(nullptr);
   SetRaiseHook(nullptr);
+  SetInstanceWakeHook(nullptr);
   if (g_texture) SDL_DestroyTexture(g_texture);
   if (g_renderer) SDL_DestroyRenderer(g_renderer);
   if (g_window) SDL_DestroyWindow(g_window);

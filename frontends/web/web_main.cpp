@@ -153,7 +153,7 @@ bool OpenPage(const FrontEndOptions&, std::string*) {
 }
 
 const FrontEnd kWebFrontEnd = {
-    FrontEndKind::Window, nullptr, OpenPage, nullptr, nullptr, WebIdle, &kWebWave, nullptr,
+    FrontEndKind::Window, nullptr, OpenPage, nullptr, nullptr, WebIdle, &kWebWave, nullptr, nullptr,
 };
 
 }  // namespace

@@ -1,88 +1,296 @@
-// The single-instance socket: claiming a name, answering requests, and the
-// name being free again once its holder stops.
+// The single-instance registry: the lock and socket in a private folder, the
+// requests and their delivery on the GUI thread, and what other users and
+// slow clients cannot do to it.
 #include "frontends/sdl/instance.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
+
+#include "platform/core/frontend.h"
 
 namespace {
 
-std::atomic<int> g_raises{0};
+using Clock = std::chrono::steady_clock;
+constexpr uid_t kNobody = 65534;
+
+std::atomic<int> g_wakes{0}, g_raises{0};
+std::vector<std::string> g_opened;
+void CountWake() { ++g_wakes; }
 void CountRaise() { ++g_raises; }
+void RecordOpen(const char* path) { g_opened.push_back(path); }
 
-std::string TestName(const char* what) {
-  return "zelvatro-test-" + std::to_string(getpid()) + "-" + what;
+double MsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-TEST(InstanceRegistry, HolderAnswersFindAndRaisesOnRequest) {
-  std::string name = TestName("answers");
-  g_raises = 0;
-  ASSERT_TRUE(ClaimInstanceRegistry(name, CountRaise));
-  EXPECT_TRUE(AskInstanceRegistry(name, "find"));
-  EXPECT_EQ(g_raises, 0);
-  EXPECT_TRUE(AskInstanceRegistry(name, "raise"));
-  EXPECT_EQ(g_raises, 1);  // the answer comes after the raise was handed on
-  EXPECT_FALSE(AskInstanceRegistry(name, "bogus"));
-  EXPECT_EQ(g_raises, 1);
-  StopInstanceRegistry();
-}
-
-// A second program, forked before this one claims anything, that tries to
-// claim the name once told to.
-struct Claimer {
-  pid_t pid;
-  int go;
+// A private folder of its own per test, removed at the end.
+class Registry : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char folder[] = "/tmp/zv_instance_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    dir_ = folder;
+    base_ = dir_ + "/zelvatro-:77";
+    g_wakes = g_raises = 0;
+    g_opened.clear();
+    SetInstanceWakeHook(CountWake);
+    SetRaiseHook(CountRaise);
+    g_instanceOpenFile = RecordOpen;
+  }
+  void TearDown() override {
+    StopInstanceRegistry();
+    DeliverInstanceRequests();  // nothing left for the next test
+    SetInstanceWakeHook(nullptr);
+    SetRaiseHook(nullptr);
+    g_instanceOpenFile = nullptr;
+    std::filesystem::remove_all(dir_);
+  }
+  InstanceClaim Claim(const std::string& request = "raise") {
+    std::string note;
+    return ClaimOrAsk(base_, request, &note);
+  }
+  std::string dir_, base_;
 };
 
-Claimer StartClaimer(const std::string& name) {
-  int fds[2];
-  if (pipe(fds) != 0) return {-1, -1};
+// Runs body in a forked child; its exit code, -1 when it did not exit.
+template <typename Body>
+int InChild(Body body) {
   pid_t child = fork();
-  if (child == 0) {
-    char byte;
-    close(fds[1]);
-    if (read(fds[0], &byte, 1) != 1) _exit(2);
-    _exit(ClaimInstanceRegistry(name, CountRaise) ? 1 : 0);
-  }
-  close(fds[0]);
-  return {child, fds[1]};
-}
-
-// 1 when the second program could claim the name, 0 when it found it taken.
-int FinishClaimer(Claimer c) {
-  char byte = 1;
-  if (write(c.go, &byte, 1) != 1) return -1;
-  close(c.go);
+  if (child == 0) _exit(body());
   int status = 0;
-  waitpid(c.pid, &status, 0);
+  waitpid(child, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(InstanceRegistry, NameIsTakenWhileHeldAndFreeAfterStop) {
-  std::string name = TestName("taken");
-  EXPECT_FALSE(AskInstanceRegistry(name, "find"));  // nobody holds it yet
-  Claimer whileHeld = StartClaimer(name);
-  Claimer afterStop = StartClaimer(name);
-  ASSERT_TRUE(ClaimInstanceRegistry(name, CountRaise));
-  EXPECT_EQ(FinishClaimer(whileHeld), 0);
-  StopInstanceRegistry();
-  EXPECT_EQ(FinishClaimer(afterStop), 1);
-  EXPECT_FALSE(AskInstanceRegistry(name, "find"));
-  ASSERT_TRUE(ClaimInstanceRegistry(name, CountRaise));
-  StopInstanceRegistry();
+int Connect(const std::string& path) {
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
 
-TEST(InstanceRegistry, NameFollowsUserAndDisplay) {
-  setenv("DISPLAY", ":42", 1);
-  std::string a = InstanceRegistryName();
-  setenv("DISPLAY", ":43", 1);
-  std::string b = InstanceRegistryName();
-  EXPECT_NE(a, b);
-  EXPECT_NE(a.find(std::to_string(getuid())), std::string::npos);
+TEST_F(Registry, HolderAnswersRequestsAndTheGuiGetsThemOnce) {
+  ASSERT_EQ(Claim(), InstanceClaim::Claimed);
+  EXPECT_TRUE(AskInstanceRegistry(base_, "find"));
+  EXPECT_EQ(g_wakes, 0);
+  // A flood of raises and two files: one wake-up, one raise, the latest file.
+  for (int i = 0; i < 200; ++i) ASSERT_TRUE(AskInstanceRegistry(base_, "raise"));
+  EXPECT_TRUE(AskInstanceRegistry(base_, OpenRequest("/tmp/first.zvp")));
+  EXPECT_TRUE(AskInstanceRegistry(base_, OpenRequest("/tmp/a b\n%\\c.zvp")));
+  EXPECT_EQ(g_wakes, 1);
+  EXPECT_EQ(g_raises, 0);  // nothing runs on the listener's thread
+  DeliverInstanceRequests();
+  EXPECT_EQ(g_raises, 1);
+  EXPECT_EQ(g_opened, std::vector<std::string>{"/tmp/a b\n%\\c.zvp"});
+  DeliverInstanceRequests();
+  EXPECT_EQ(g_raises, 1);
+  // After delivery the next request wakes the GUI again; no hook ignores a file.
+  g_instanceOpenFile = nullptr;
+  EXPECT_TRUE(AskInstanceRegistry(base_, OpenRequest("/tmp/x.zvp")));
+  EXPECT_EQ(g_wakes, 2);
+  DeliverInstanceRequests();
+  EXPECT_EQ(g_opened.size(), 1u);
+
+  // Requests it does not know are not answered and do nothing.
+  std::vector<std::string> unknown{"bogus",      "open",      "open ",     "open relative.zvp",
+                                   "open /a%00b", "open /a%2", "open /a%zz", "raise now",
+                                   "open /" + std::string(20000, 'a')};
+  for (const std::string& bad : unknown)
+    EXPECT_FALSE(AskInstanceRegistry(base_, bad)) << bad.substr(0, 30);
+  EXPECT_EQ(g_wakes, 2);
+}
+
+TEST_F(Registry, RequestsBeforeTheWindowAreDeliveredOnceItIsThere) {
+  SetInstanceWakeHook(nullptr);
+  ASSERT_EQ(Claim(), InstanceClaim::Claimed);
+  EXPECT_TRUE(AskInstanceRegistry(base_, OpenRequest("/early.zvp")));
+  SetInstanceWakeHook(CountWake);
+  EXPECT_EQ(g_wakes, 1);
+  DeliverInstanceRequests();
+  EXPECT_EQ(g_opened, std::vector<std::string>{"/early.zvp"});
+}
+
+// The lock decides: a second process hands over while it is held, claims once
+// it is free, also after a holder that was killed left its socket behind.
+TEST_F(Registry, OneHolderAtATimeAndNoneAfterItEnds) {
+  ASSERT_EQ(Claim(), InstanceClaim::Claimed);
+  EXPECT_EQ(InChild([&] { return int(Claim()); }), int(InstanceClaim::HandedOver));
+  StopInstanceRegistry();
+  EXPECT_FALSE(std::filesystem::exists(base_ + ".socket"));
+  EXPECT_FALSE(std::filesystem::exists(base_ + ".lock"));
+  EXPECT_EQ(InChild([&] {
+              if (Claim() != InstanceClaim::Claimed) return 1;
+              kill(getpid(), SIGKILL);  // no stop: the socket file stays
+              return 2;
+            }),
+            -1);
+  EXPECT_TRUE(std::filesystem::exists(base_ + ".socket"));
+  EXPECT_FALSE(AskInstanceRegistry(base_, "find"));
+  EXPECT_EQ(Claim(), InstanceClaim::Claimed);
+  EXPECT_TRUE(AskInstanceRegistry(base_, "find"));
+}
+
+// Another user who got a socket under the name (as root could) and answers
+// everything is not believed: the start goes on as a program of its own.
+TEST_F(Registry, ASquatterOfAnotherUserIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t squatter = fork();
+  if (squatter == 0) {
+    // Takes the lock and the name, then listens as another user and says yes to everyone.
+    int lock = open((base_ + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
+    flock(lock, LOCK_EX);
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s.socket", base_.c_str());
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || setgid(kNobody) != 0 ||
+        setuid(kNobody) != 0 || listen(fd, 8) != 0)
+      _exit(1);
+    if (write(ready[1], "y", 1) != 1) _exit(1);
+    for (;;) {
+      int client = accept(fd, nullptr, nullptr);
+      if (send(client, "ok\n", 3, MSG_NOSIGNAL) != 3) {}
+      close(client);
+    }
+  }
+  close(ready[1]);
+  char byte;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  close(ready[0]);
+  std::string note;
+  EXPECT_EQ(ClaimOrAsk(base_, "raise", &note), InstanceClaim::Alone);
+  EXPECT_NE(note.find("belongs to another user"), std::string::npos) << note;
+  EXPECT_FALSE(AskInstanceRegistry(base_, "find"));
+  kill(squatter, SIGKILL);
+  waitpid(squatter, nullptr, 0);
+}
+
+// A client of another user that reaches the socket (here through a folder
+// opened up for the test) is dropped unanswered and raises nothing.
+TEST_F(Registry, AClientOfAnotherUserIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  ASSERT_EQ(Claim(), InstanceClaim::Claimed);
+  chmod(dir_.c_str(), 0755);
+  chmod((base_ + ".socket").c_str(), 0777);
+  EXPECT_EQ(InChild([&] {
+              if (setgid(kNobody) != 0 || setuid(kNobody) != 0) return 3;
+              return AskInstanceRegistry(base_, "raise") ? 1 : 0;
+            }),
+            0);
+  EXPECT_EQ(g_wakes, 0);
+}
+
+// Clients that connect and send nothing, or half a line, hold up neither a
+// genuine request nor the stop; a flood of them only drops the oldest.
+TEST_F(Registry, SlowClientsHoldUpNothing) {
+  ASSERT_EQ(Claim(), InstanceClaim::Claimed);
+  std::vector<int> slow;
+  for (int i = 0; i < 64; ++i) {
+    int fd = Connect(base_ + ".socket");
+    ASSERT_GE(fd, 0);
+    if (i % 2 && send(fd, "rai", 3, MSG_NOSIGNAL) != 3) ADD_FAILURE();
+    slow.push_back(fd);
+  }
+  Clock::time_point start = Clock::now();
+  EXPECT_TRUE(AskInstanceRegistry(base_, "raise"));
+  double askMs = MsSince(start);
+  EXPECT_LT(askMs, 200);
+  start = Clock::now();
+  StopInstanceRegistry();
+  double stopMs = MsSince(start);
+  EXPECT_LT(stopMs, 200);
+  std::printf("with %zu slow clients: a request answered in %.1f ms, the stop took %.1f ms\n", slow.size(),
+              askMs, stopMs);
+  for (int fd : slow) close(fd);
+}
+
+TEST(InstanceDisplay, OneNameForEachWayOfWritingADisplay) {
+  struct Case {
+    const char* display;
+    const char* name;
+  } cases[] = {
+      {":77", ":77"},           {":77.0", ":77"},   {"unix:77", ":77"},         {"unix:77.1", ":77"},
+      {":077", ":77"},          {"host:3.0", "host:3"}, {"/tmp/launch-x/org:0", "/tmp/launch-x/org:0"},
+      {"", ""},                 {":x", ":x"},       {"wayland-0", "wayland-0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NormaliseDisplay(c.display), c.name) << c.display;
+
+  setenv("DISPLAY", ":77.0", 1);
+  unsetenv("SDL_VIDEODRIVER");
+  EXPECT_EQ(InstanceDisplay(), ":77");
+  // SDL's dummy and offscreen video share no screen with anyone.
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  EXPECT_EQ(InstanceDisplay(), "");
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("DISPLAY");
+  setenv("WAYLAND_DISPLAY", "wayland-1", 1);
+  EXPECT_EQ(InstanceDisplay(), "wayland:wayland-1");
+  unsetenv("WAYLAND_DISPLAY");
+  EXPECT_EQ(InstanceDisplay(), "");
+}
+
+TEST(InstanceFolder, OnlyAFolderOfThisUserThatNobodyElseEnters) {
+  char made[] = "/tmp/zv_folder_XXXXXX";
+  ASSERT_NE(mkdtemp(made), nullptr);
+  std::string root = made, why;
+  EXPECT_TRUE(PrivateFolder(root, false, &why)) << why;  // mkdtemp makes it 0700
+  std::string fresh = root + "/fresh";
+  EXPECT_TRUE(PrivateFolder(fresh, true, &why)) << why;
+  EXPECT_EQ(std::filesystem::status(fresh).permissions(), std::filesystem::perms::owner_all);
+
+  std::string open = root + "/open";
+  mkdir(open.c_str(), 0700);
+  chmod(open.c_str(), 0777);
+  EXPECT_FALSE(PrivateFolder(open, true, &why));
+  EXPECT_EQ(why, "other users may enter it");
+  std::string link = root + "/link";
+  symlink(fresh.c_str(), link.c_str());
+  EXPECT_FALSE(PrivateFolder(link, true, &why));  // a planted link to a folder
+  EXPECT_TRUE(PrivateFolder(link, false, &why));  // $XDG_RUNTIME_DIR may be one
+  if (geteuid() == 0) {
+    std::string theirs = root + "/theirs";
+    mkdir(theirs.c_str(), 0700);
+    ASSERT_EQ(chown(theirs.c_str(), kNobody, kNobody), 0);
+    EXPECT_FALSE(PrivateFolder(theirs, true, &why));
+    EXPECT_EQ(why, "it belongs to another user");
+  }
+
+  // $XDG_RUNTIME_DIR when it is private, else the fallback, saying why.
+  std::string folder, problem;
+  setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
+  ASSERT_TRUE(InstanceFolder(&folder, &problem)) << problem;
+  EXPECT_EQ(folder, root);
+  EXPECT_EQ(problem, "");
+  setenv("XDG_RUNTIME_DIR", open.c_str(), 1);
+  if (InstanceFolder(&folder, &problem)) {
+    EXPECT_EQ(folder, "/tmp/zelvatro-" + std::to_string(geteuid()));
+  }
+  EXPECT_NE(problem.find("$XDG_RUNTIME_DIR " + open + " is not private (other users may enter it)"),
+            std::string::npos)
+      << problem;
+  unsetenv("XDG_RUNTIME_DIR");
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace

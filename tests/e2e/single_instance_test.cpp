@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "frontends/sdl/instance.h"
 #include "tests/e2e/e2e.h"
@@ -96,36 +100,95 @@ pid_t StartWindowed(const std::string& script, const std::string& out) {
                 script, out});
 }
 
-TEST(SingleInstance, SecondWindowedStartHandsOverAndEnds) {
+// Connections that send nothing, as a stuck or hostile client of this user would.
+std::vector<int> SlowClients(const std::string& socketPath, int count) {
+  std::vector<int> fds;
+  for (int i = 0; i < count; ++i) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", socketPath.c_str());
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) fds.push_back(fd);
+    else close(fd);
+  }
+  return fds;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A second start on the same display, however it is written, brings the
+// first to the front and ends before it opens anything: with a script and a
+// recording it says that nothing was done (exit 2) and leaves the recording's
+// file as it was. Slow clients on the socket delay neither it nor the first
+// program's exit.
+TEST(SingleInstance, SecondStartHandsOverWithoutTouchingItsOutputs) {
   if (system("command -v Xvfb > /dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
+  char runtime[] = "/tmp/zv_runtime_XXXXXX";
+  ASSERT_NE(mkdtemp(runtime), nullptr);
+  setenv("XDG_RUNTIME_DIR", runtime, 1);
   XServer server;
   std::string name = StartXServer(&server.pid);
   ASSERT_FALSE(name.empty()) << "Xvfb did not start";
   setenv("DISPLAY", name.c_str(), 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+  unsetenv("SDL_VIDEODRIVER");
   // The X and D-Bus client libraries keep allocations to the end of the
   // process; the headless runs check the program's own memory.
   std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
   setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
 
+  std::string problem, base = InstanceRegistryBase(NormaliseDisplay(name), &problem);
+  ASSERT_FALSE(base.empty()) << problem;
   std::string firstOut = TempPath("first.out");
-  pid_t first = StartWindowed(WriteScript("first.zvs", "wait 3000\nstate -\n"), firstOut);
-  ASSERT_TRUE(PollUntil([] { return AskInstanceRegistry(InstanceRegistryName(), "find"); }))
+  pid_t first = StartWindowed(WriteScript("first.zvs", "wait 4000\nstate -\n"), firstOut);
+  ASSERT_TRUE(PollUntil([&] { return AskInstanceRegistry(base, "find"); }))
       << "the first program never claimed the display";
+  std::vector<int> slow = SlowClients(base + ".socket", 16);
 
-  std::string secondOut = TempPath("second.out");
-  pid_t second = StartWindowed(WriteScript("second.zvs", "state -\n"), secondOut);
-  EXPECT_EQ(Wait(second), 0);
-  EXPECT_EQ(ReadFile(secondOut), "") << "the second program started its own window";
+  std::string precious = TempPath("precious.wav");
+  std::ofstream(precious) << "precious";
+  setenv("DISPLAY", (name + ".0").c_str(), 1);
+  auto start = std::chrono::steady_clock::now();
+  RunResult second =
+      RunProcess(ZELVATRO_EXE, {"--script", WriteScript("second.zvs", "state -\n"), "--record", precious});
+  double secondSeconds = SecondsSince(start);
+  EXPECT_EQ(second.exitCode, 2);
+  EXPECT_EQ(second.out, "") << "the second program ran its script";
+  EXPECT_NE(second.err.find("another Zelvatro runs on this display and was brought to the front"),
+            std::string::npos) << second.err;
+  EXPECT_NE(second.err.find("nothing was run or written"), std::string::npos) << second.err;
+  EXPECT_EQ(ReadFile(precious), "precious");
+
+  setenv("DISPLAY", ("unix" + name).c_str(), 1);
+  start = std::chrono::steady_clock::now();
+  RunResult plain = RunProcess(ZELVATRO_EXE, {});
+  double plainSeconds = SecondsSince(start);
+  EXPECT_EQ(plain.exitCode, 0);
+  EXPECT_EQ(plain.err, "zelvatro: another Zelvatro runs on this display and was brought to the front\n");
+  EXPECT_LT(secondSeconds, 1.0);
+  EXPECT_LT(plainSeconds, 1.0);
 
   // Headless runs are devices of their own, display or not.
   setenv("ASAN_OPTIONS", asan.c_str(), 1);
   RunResult headless = RunZelvatro("state -\n");
   EXPECT_EQ(headless.states.size(), 1u) << headless.err;
 
+  // The first program ends with its script, the slow clients still connected.
+  ASSERT_TRUE(PollUntil([&] { return ReadFile(firstOut).find("moduleCount") != std::string::npos; }));
+  start = std::chrono::steady_clock::now();
   EXPECT_EQ(Wait(first), 0);
+  double exitSeconds = SecondsSince(start);
+  EXPECT_LT(exitSeconds, 1.0);
   EXPECT_NE(ReadFile(firstOut).find("\"moduleCount\":6"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(base + ".socket"));
+  std::printf("second start with a script: %.3f s, plain second start: %.3f s, first program's exit with %zu "
+              "slow clients: %.3f s\n", secondSeconds, plainSeconds, slow.size(), exitSeconds);
+  for (int fd : slow) close(fd);
   unsetenv("DISPLAY");
+  unsetenv("XDG_RUNTIME_DIR");
+  std::filesystem::remove_all(runtime);
 }
 
 }  // namespace
