@@ -1,12 +1,50 @@
-// The block loops get an AVX2 copy beside the baseline one, picked once at
-// load time from the processor's features. Both give the same bits: the steps
-// are plain IEEE float and integer operations, and nothing is contracted.
+// Every block loop of the evaluation (the sine path, the angle fill and the
+// processors' loops) is built for AVX-512, for AVX2 and for the baseline, and
+// the whole evaluation runs one of them: the best this processor runs, or the
+// one the environment variable ZELVATRO_SIMD names (avx512, avx2, baseline),
+// read once, so that benchmarks and tests can measure and check each. All give
+// the same bits: the steps are plain IEEE float and integer operations, and
+// nothing is contracted (-ffp-contract=off).
 #pragma once
+#include <cstdint>
 
-// ThreadSanitizer builds keep the baseline only: the clones' resolver runs
-// before the sanitizer's runtime has started.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-#define BLOCK_LOOP __attribute__((target_clones("avx2", "default")))
+enum SimdVariant : int32_t { kSimdAvx512 = 0, kSimdAvx2 = 1, kSimdBaseline = 2 };
+
+// The variant in use, chosen at the first call.
+SimdVariant ChosenSimd();
+const char* SimdName(SimdVariant variant);
+bool SimdRuns(SimdVariant variant);  // this processor can run it
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define SIMD_X86_VARIANTS 1
+#define AVX2_TARGET [[gnu::target("avx2")]]
+#ifdef __clang__
+#define AVX512_TARGET [[gnu::target("avx512f,avx512vl,avx512bw,avx512dq"), clang::min_vector_width(512)]]
 #else
-#define BLOCK_LOOP
+#define AVX512_TARGET [[gnu::target("avx512f,avx512vl,avx512bw,avx512dq,prefer-vector-width=512")]]
 #endif
+#endif
+
+// BLOCK_LOOP(Name, Steps, (parameters), (arguments)) defines Name, which runs
+// Steps (an always_inline function) as compiled for the chosen variant.
+#ifdef SIMD_X86_VARIANTS
+#define BLOCK_LOOP(name, steps, params, args)                    \
+  AVX512_TARGET auto name##Avx512 params { return steps args; } \
+  AVX2_TARGET auto name##Avx2 params { return steps args; }     \
+  auto name##Baseline params { return steps args; }             \
+  auto name params {                                            \
+    switch (ChosenSimd()) {                                     \
+      case kSimdAvx512:                                         \
+        return name##Avx512 args;                               \
+      case kSimdAvx2:                                           \
+        return name##Avx2 args;                                 \
+      default:                                                  \
+        return name##Baseline args;                             \
+    }                                                           \
+  }
+#else
+#define BLOCK_LOOP(name, steps, params, args) \
+  auto name params { return steps args; }
+#endif
+
+#define BLOCK_STEPS [[gnu::always_inline]] inline

@@ -14,13 +14,18 @@ constexpr double kTenth = 0.1;
 constexpr float kTriangleAmplitude = 15000.0f;
 constexpr int32_t kSine = 1, kSquare = 2, kTriangle = 3;
 
-// One block of angles (GUI thread only), formed by a loop that vectorises;
-// the samples then come from the fast exact sine path.
-float g_angles[kSamplesPerBlock];
+// One run of angles (GUI thread only), formed by a loop that vectorises; the
+// samples then come from the fast exact sine path. Runs small enough to stay
+// in the first-level cache between the two loops.
+constexpr int32_t kAngleRun = 1024;
+static_assert(kSamplesPerBlock % kAngleRun == 0);
+float g_angles[kAngleRun];
 
-BLOCK_LOOP void FillAngles(float effective, float step, float phase) {
-  for (int32_t i = 0; i < kSamplesPerBlock; i++) g_angles[i] = ((float(i) * effective) * step) + phase;
+BLOCK_STEPS void AngleSteps(int32_t first, float effective, float step, float phase) {
+  for (int32_t i = 0; i < kAngleRun; i++) g_angles[i] = ((float(first + i) * effective) * step) + phase;
 }
+BLOCK_LOOP(FillAngles, AngleSteps, (int32_t first, float effective, float step, float phase),
+           (first, effective, step, phase))
 
 float TriangleValue(float u) {
   if (u <= 1.0f) return kTriangleAmplitude * u;
@@ -69,6 +74,9 @@ void ProcessOscillator(int32_t index) {
   }
   const float effective = OscillatorFrequency(cycles);
   const float phase = float(m.phase) * kDegree;
-  FillAngles(effective, kFullTurn / float(g_sampleRate), phase);
-  OscillatorSamples(g_angles, m.samples, kSamplesPerBlock, m.waveform == kSquare);
+  const float step = kFullTurn / float(g_sampleRate);
+  for (int32_t first = 0; first < kSamplesPerBlock; first += kAngleRun) {
+    FillAngles(first, effective, step, phase);
+    OscillatorSamples(g_angles, m.samples + first, kAngleRun, m.waveform == kSquare);
+  }
 }

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+#include "dsp/block_loop.h"
+
 namespace {
 
 constexpr double kAmplitude = 15000.0;
@@ -104,16 +106,8 @@ int32_t Baseline(const float* angles, int16_t* out, int32_t count, bool square) 
   return Samples(BaselineSine, BaselineSquare, angles, out, count, square);
 }
 
-// x86-64: AVX-512 and AVX2 copies beside the baseline (SSE2) one. The
-// compiler contracts nothing (-ffp-contract=off), so all give the same bits.
-#if defined(__GNUC__) && defined(__x86_64__)
-#define HAS_X86_VARIANTS 1
-#define AVX2_TARGET [[gnu::target("avx2")]]
-#ifdef __clang__
-#define AVX512_TARGET [[gnu::target("avx512f,avx512vl,avx512bw,avx512dq"), clang::min_vector_width(512)]]
-#else
-#define AVX512_TARGET [[gnu::target("avx512f,avx512vl,avx512bw,avx512dq,prefer-vector-width=512")]]
-#endif
+// x86-64: AVX-512 and AVX2 copies beside the baseline (SSE2) one.
+#ifdef SIMD_X86_VARIANTS
 AVX2_TARGET int32_t Avx2Sine(const float* a, int16_t* o, int32_t n) { return FastRun<false>(a, o, n); }
 AVX2_TARGET int32_t Avx2Square(const float* a, int16_t* o, int32_t n) { return FastRun<true>(a, o, n); }
 int32_t Avx2(const float* angles, int16_t* out, int32_t count, bool square) {
@@ -129,19 +123,23 @@ int32_t Avx512(const float* angles, int16_t* out, int32_t count, bool square) {
 struct Available {
   SineVariant list[3];
   int32_t count = 0;
+  SineVariant chosen;
 };
 
-// Chosen once, at the first use.
 Available FindVariants() {
   Available found;
-#ifdef HAS_X86_VARIANTS
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-      __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq"))
-    found.list[found.count++] = {"avx512", Avx512};
-  if (__builtin_cpu_supports("avx2")) found.list[found.count++] = {"avx2", Avx2};
+  const SineVariant all[] = {
+#ifdef SIMD_X86_VARIANTS
+      {"avx512", Avx512},
+      {"avx2", Avx2},
+#else
+      {"avx512", Baseline},
+      {"avx2", Baseline},
 #endif
-  found.list[found.count++] = {"baseline", Baseline};
+      {"baseline", Baseline}};
+  for (int32_t v = kSimdAvx512; v <= kSimdBaseline; v++)
+    if (SimdRuns(SimdVariant(v))) found.list[found.count++] = all[v];
+  found.chosen = all[ChosenSimd()];
   return found;
 }
 const Available& Variants() {
@@ -159,7 +157,7 @@ int16_t ReferenceSample(float angle, bool square) {
 }
 
 int32_t OscillatorSamples(const float* angles, int16_t* out, int32_t count, bool square) {
-  return Variants().list[0].run(angles, out, count, square);
+  return Variants().chosen.run(angles, out, count, square);
 }
 
 int32_t SineVariants(const SineVariant** variants) {

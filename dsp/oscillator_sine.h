@@ -27,7 +27,7 @@ double ApproxSine(double x);
 int32_t OscillatorSamples(const float* angles, int16_t* out, int32_t count, bool square);
 
 // The same, by one named instruction-set variant; OscillatorSamples uses the
-// first one this processor runs. Every variant performs the same IEEE steps.
+// chosen one (dsp/block_loop.h). Every variant performs the same IEEE steps.
 struct SineVariant {
   const char* name;
   int32_t (*run)(const float* angles, int16_t* out, int32_t count, bool square);

@@ -12,17 +12,33 @@ namespace {
 constexpr float kNoiseScale = 1.0f / 32767.0f;
 constexpr double kNoiseSpan = 30000.0;
 constexpr double kVolumeStep = 0.02;
-constexpr float kVolumeLimit = 32767.0f;
+constexpr int32_t kVolumeLimit = 32767;
+constexpr float kGainLimit = 32768.0f;
 constexpr int32_t kAdderLimit = 32767;
-constexpr float kProductLimit = 32768.0f;
+constexpr int32_t kProductLimit = 32768;
 constexpr int16_t kScanMinStart = 32767, kScanMaxStart = -32767;
 
-// Noise generator: a 32-bit linear congruential step whose upper bits give
-// integers uniform in 0..32767; seeded afresh at every block.
-uint32_t g_noiseState = 0;
-int32_t NextNoise() {
-  g_noiseState = g_noiseState * 1103515245u + 12345u;
-  return int32_t((g_noiseState >> 16) & 0x7FFFu);
+// Noise generator: a 32-bit linear congruential step x' = a x + c whose upper
+// bits give integers uniform in 0..32767; seeded afresh at every block.
+constexpr uint32_t kNoiseMul = 1103515245u, kNoiseAdd = 12345u;
+// The block is drawn in sixteen interleaved lanes, each stepping sixteen draws
+// at once (x -> a^16 x + c (a^15 + ... + a + 1), mod 2^32): the same sequence,
+// without the serial chain that kept it from vectorising.
+constexpr int32_t kNoiseLanes = 16;
+struct Jump {
+  uint32_t mul, add;
+};
+constexpr Jump NoiseJump() {
+  Jump j = {1u, 0u};
+  for (int32_t k = 0; k < kNoiseLanes; k++) j = {j.mul * kNoiseMul, j.add * kNoiseMul + kNoiseAdd};
+  return j;
+}
+constexpr Jump kNoiseJump = NoiseJump();
+static_assert(kSamplesPerBlock % kNoiseLanes == 0);
+
+BLOCK_STEPS int16_t NoiseValue(int32_t r) {
+  float x = float(r) * kNoiseScale;
+  return int16_t((0.5 - double(x)) * kNoiseSpan);
 }
 
 const int16_t* InputBlock(const Module& m, int32_t slot) { return g_modules[m.inputs[slot]].samples; }
@@ -30,7 +46,7 @@ const int16_t* InputBlock(const Module& m, int32_t slot) { return g_modules[m.in
 struct Extremes {
   int16_t min, max;
 };
-BLOCK_LOOP Extremes Scan(const int16_t* block) {
+BLOCK_STEPS Extremes ScanSteps(const int16_t* block) {
   int16_t low = kScanMinStart, high = kScanMaxStart;
   for (int32_t i = 0; i < kSamplesPerBlock; i++) {
     low = block[i] < low ? block[i] : low;
@@ -38,21 +54,27 @@ BLOCK_LOOP Extremes Scan(const int16_t* block) {
   }
   return {low, high};
 }
+BLOCK_LOOP(Scan, ScanSteps, (const int16_t* block), (block))
 
 void Fill(int16_t* out, int16_t value) {
   for (int32_t i = 0; i < kSamplesPerBlock; i++) out[i] = value;
 }
 
-BLOCK_LOOP void VolumeLoop(const int16_t* in, int16_t* out, float gain) {
+// The level is clamped after truncation, where the clamp vectorises into plain
+// integer minimum and maximum: the same samples, since truncation never moves
+// a value across +-32767. The caller holds the gain within +-32768, so every
+// product stays inside int32.
+BLOCK_STEPS void VolumeSteps(const int16_t* in, int16_t* out, float gain) {
   for (int32_t i = 0; i < kSamplesPerBlock; i++) {
-    float y = float(in[i]) * gain;
+    int32_t y = int32_t(float(in[i]) * gain);
     y = y > kVolumeLimit ? kVolumeLimit : y;
     y = y < -kVolumeLimit ? -kVolumeLimit : y;
     out[i] = int16_t(y);
   }
 }
+BLOCK_LOOP(VolumeLoop, VolumeSteps, (const int16_t* in, int16_t* out, float gain), (in, out, gain))
 
-BLOCK_LOOP void AdderLoop(const int16_t* a, const int16_t* b, int16_t* out) {
+BLOCK_STEPS void AdderSteps(const int16_t* a, const int16_t* b, int16_t* out) {
   for (int32_t i = 0; i < kSamplesPerBlock; i++) {
     int32_t s = int32_t(a[i]) + int32_t(b[i]);
     s = s > kAdderLimit ? kAdderLimit : s;
@@ -60,41 +82,59 @@ BLOCK_LOOP void AdderLoop(const int16_t* a, const int16_t* b, int16_t* out) {
     out[i] = int16_t(s);
   }
 }
+BLOCK_LOOP(AdderLoop, AdderSteps, (const int16_t* a, const int16_t* b, int16_t* out), (a, b, out))
 
-// The normalised product put back on the chosen scale: r = a b scale + offset.
+// The normalised product put back on the chosen scale: r = a b scale + offset,
+// clamped after truncation (see VolumeSteps). Both factors lie within [-1, 1]
+// since the extremes come from these very blocks, so |r| stays below 2^17.
 struct ProductScale {
   int16_t minA, minB;
   float kA, kB, scale, offset;
 };
-BLOCK_LOOP void ProductLoop(const int16_t* a, const int16_t* b, int16_t* out, ProductScale p) {
+BLOCK_STEPS void ProductSteps(const int16_t* a, const int16_t* b, int16_t* out, ProductScale p) {
   for (int32_t i = 0; i < kSamplesPerBlock; i++) {
     float na = (float(a[i] - p.minA) * p.kA) * 2.0f - 1.0f;
     float nb = float(b[i] - p.minB) * p.kB;
-    float r = (na * nb) * p.scale + p.offset;
+    int32_t r = int32_t((na * nb) * p.scale + p.offset);
     r = r > kProductLimit ? kProductLimit : r;
     r = r < -kProductLimit ? -kProductLimit : r;
-    out[i] = int16_t(int32_t(r));
+    out[i] = int16_t(r);
   }
 }
+BLOCK_LOOP(ProductLoop, ProductSteps, (const int16_t* a, const int16_t* b, int16_t* out, ProductScale p),
+           (a, b, out, p))
+
+// Runs of draws: each run's first sixteen follow from the previous run's last
+// sixteen, and every draw from the one sixteen before it, so that both loops
+// vectorise.
+BLOCK_STEPS void NoiseSteps(uint32_t seed, int16_t* out) {
+  constexpr int32_t kRun = 1024;
+  uint32_t draws[kRun];
+  for (int32_t k = 0; k < kNoiseLanes; k++) draws[k] = seed = seed * kNoiseMul + kNoiseAdd;
+  for (int32_t start = 0; start < kSamplesPerBlock; start += kRun) {
+    if (start > 0)
+      for (int32_t k = 0; k < kNoiseLanes; k++) draws[k] = draws[kRun - kNoiseLanes + k] * kNoiseJump.mul + kNoiseJump.add;
+    for (int32_t i = kNoiseLanes; i < kRun; i++) draws[i] = draws[i - kNoiseLanes] * kNoiseJump.mul + kNoiseJump.add;
+    for (int32_t i = 0; i < kRun; i++) out[start + i] = NoiseValue(int32_t((draws[i] >> 16) & 0x7FFFu));
+  }
+}
+BLOCK_LOOP(NoiseLoop, NoiseSteps, (uint32_t seed, int16_t* out), (seed, out))
 
 }  // namespace
 
-int16_t NoiseSample(int32_t r) {
-  float x = float(r) * kNoiseScale;
-  return int16_t((0.5 - double(x)) * kNoiseSpan);
-}
+int16_t NoiseSample(int32_t r) { return NoiseValue(r); }
 
-void ProcessNoise(int32_t index) {
-  int16_t* out = g_modules[index].samples;
-  g_noiseState = GetTickCount();
-  for (int32_t i = 0; i < kSamplesPerBlock; i++) out[i] = NoiseSample(NextNoise());
-}
+void ProcessNoise(int32_t index) { NoiseLoop(GetTickCount(), g_modules[index].samples); }
 
 void ProcessVolume(int32_t index) {
   const Module& m = g_modules[index];
   const int16_t* in = InputBlock(m, 0);
   int16_t* out = m.samples;
-  VolumeLoop(in, out, float(double(m.param) * kVolumeStep));
+  // Beyond +-32768 the gain saturates every non-zero input, as it does there.
+  float gain = float(double(m.param) * kVolumeStep);
+  gain = gain > kGainLimit ? kGainLimit : gain;
+  gain = gain < -kGainLimit ? -kGainLimit : gain;
+  VolumeLoop(in, out, gain);
 }
 
 void ProcessAdder(int32_t index) {

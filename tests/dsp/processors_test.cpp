@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
+#include "dsp/block_loop.h"
 #include "dsp/processors.h"
 #include "patch/model.h"
 #include "patch/patch.h"
@@ -68,6 +70,19 @@ TEST_F(ProcessorTest, NoiseMapsDrawsOntoPlusMinus15000SeededByTheTick) {
   EXPECT_LE(high, 15000);
   EXPECT_LT(low, -14000);
   EXPECT_GT(high, 14000);
+}
+
+// The generator's own serial steps, as a check on the block's interleaved lanes.
+TEST_F(ProcessorTest, NoiseBlockIsTheSerialSequenceForAnySeed) {
+  for (uint32_t seed : {0u, 1u, 12345u, 0x7FFFFFFFu, 0xDEADBEEFu, 0xFFFFFFFFu}) {
+    fakes::g_tick = seed;
+    ProcessNoise(1);
+    uint32_t state = seed;
+    for (int32_t i = 0; i < kSamplesPerBlock; i++) {
+      state = state * 1103515245u + 12345u;
+      ASSERT_EQ(g_modules[1].samples[i], NoiseSample(int32_t((state >> 16) & 0x7FFFu))) << seed << " " << i;
+    }
+  }
 }
 
 struct VolumeCase {
@@ -197,7 +212,11 @@ std::vector<std::pair<Block, Block>> EveryValue() {
 TEST_F(ProcessorTest, VolumeAndAdderFollowTheScalarStepsForEveryInput) {
   const auto blocks = EveryValue();
   Make(AddVolume);
-  for (int32_t level = 0; level <= 100; level++) {
+  // The panel's levels, then stored ones far outside them (a hand-edited file).
+  std::vector<int32_t> levels;
+  for (int32_t level = 0; level <= 100; level++) levels.push_back(level);
+  for (int32_t level : {-1, -100, 1638350, 1638450, 2000000, -2000000, INT32_MAX, INT32_MIN}) levels.push_back(level);
+  for (int32_t level : levels) {
     g_modules[3].param = level;
     for (const auto& [a, b] : blocks) {
       const Block out = Run(a);
@@ -262,6 +281,15 @@ TEST_F(ProcessorTest, MicrophoneLeavesItsRecordedBlock) {
   g_modules[3].samples[9] = -32768;
   ProcessMicrophone(3);
   EXPECT_EQ(g_modules[3].samples[9], -32768);
+}
+
+// The suite runs once per variant (ZELVATRO_SIMD): each run must really use it.
+TEST(SimdTest, TheVariantTheEnvironmentNamesIsTheOneInUse) {
+  const char* wanted = std::getenv("ZELVATRO_SIMD");
+  if (!wanted) GTEST_SKIP() << "ZELVATRO_SIMD not set";
+  for (SimdVariant v : {kSimdAvx512, kSimdAvx2, kSimdBaseline})
+    if (std::string(wanted) == SimdName(v) && !SimdRuns(v)) GTEST_SKIP() << wanted << ": not on this processor";
+  EXPECT_STREQ(SimdName(ChosenSimd()), wanted);
 }
 
 }  // namespace
