@@ -1,9 +1,16 @@
+#include <cstring>
+
 #include "patch/model.h"
 #include "app/shared.h"
 #include "patch/patch.h"
 #include "audio/audio.h"
+#include "dsp/processors.h"
+#include "platform/core/clock.h"
 #include "platform/core/window.h"
 #include "resources/ids.h"
+
+bool g_skipUnchangedEvaluation = true;
+uint64_t g_skippedEvaluations = 0;
 
 namespace {
 
@@ -67,13 +74,87 @@ bool RunPasses() {
   return true;
 }
 
+// What the passes read: every record's kind, block, wiring and parameters,
+// the rate, the tick when a Noise draws from it, and the Microphone's block,
+// which capture rewrites. Equal inputs give the same blocks, bit for bit.
+struct Record {
+  ProcessFn process;
+  const int16_t* samples;
+  uint32_t inputCount;
+  int32_t inputs[kMaxSlots];
+  int32_t param, phase, waveform;
+  bool operator==(const Record&) const = default;
+};
+struct Inputs {
+  int32_t count;
+  uint32_t sampleRate, blockBytes, tick;
+  Record records[kMaxModules];
+  bool operator==(const Inputs&) const = default;
+};
+
+Inputs g_last;
+bool g_lastValid = false;
+int16_t g_lastMic[kSamplesPerBlock];
+
+// The Microphone's block, or null without one (or with more than one).
+const int16_t* MicrophoneBlock() {
+  const int16_t* block = nullptr;
+  for (int32_t i = 1; i < g_moduleCount; i++) {
+    if (g_modules[i].process != ProcessMicrophone) continue;
+    if (block) return nullptr;
+    block = g_modules[i].samples;
+  }
+  return block;
+}
+
+Inputs CurrentInputs() {
+  Inputs now = {};
+  now.count = g_moduleCount;
+  now.sampleRate = g_sampleRate;
+  now.blockBytes = g_blockBytes;
+  for (int32_t i = 1; i < g_moduleCount; i++) {
+    const Module& m = g_modules[i];
+    Record& r = now.records[i];
+    r = {m.process, m.samples, m.inputCount, {}, m.param, m.phase, m.waveform};
+    for (uint32_t k = 0; k < m.inputCount && k < uint32_t(kMaxSlots); k++) r.inputs[k] = m.inputs[k];
+    if (m.process == ProcessNoise) now.tick = GetTickCount();
+  }
+  return now;
+}
+
+bool MicrophoneUnchanged(const int16_t* mic) {
+  return !mic || std::memcmp(mic, g_lastMic, g_blockBytes) == 0;
+}
+
+// True when the blocks already hold what the passes would write.
+bool PassesUpToDate(const Inputs& now) {
+  return g_skipUnchangedEvaluation && g_lastValid && g_blockBytes <= sizeof g_lastMic && now == g_last &&
+         MicrophoneUnchanged(MicrophoneBlock());
+}
+
+void RememberInputs(const Inputs& now) {
+  const int16_t* mic = MicrophoneBlock();
+  g_lastValid = g_blockBytes <= sizeof g_lastMic;
+  if (!g_lastValid) return;
+  g_last = now;
+  if (mic) std::memcpy(g_lastMic, mic, g_blockBytes);
+}
+
 }  // namespace
+
+void ForgetLastEvaluation() { g_lastValid = false; }
 
 void EvaluatePatch() {
   if (g_moduleCount > 1) {
-    if (!PatchComplete() || !RunPasses()) {
+    const Inputs now = CurrentInputs();
+    if (PassesUpToDate(now)) {
+      g_skippedEvaluations++;
+    } else if (!PatchComplete() || !RunPasses()) {
+      g_lastValid = false;
       HaltIncompletePatch();
       return;
+    } else {
+      RememberInputs(now);
     }
   }
   if (g_playing) {

@@ -69,6 +69,7 @@ bool CreateModule(int32_t index, int32_t x, int32_t y, const Kind& kind) {
   }
   m.process = kind.process;
   m.samples = static_cast<int16_t*>(LocalAllocZeroed(g_blockBytes));
+  ForgetLastEvaluation();
   if (m.samples) return true;
   FailAndClose(kind.bufferError);
   return false;

@@ -17,5 +17,15 @@ void AddModuleCommand(int command);
 void DeleteCommand();
 void DeleteSelectedModule();
 
+// Runs every module into its block, then the Speaker while playing, and
+// repaints the open panel. The modules are not run again when nothing they
+// read changed since the last complete evaluation: their blocks already hold
+// those very samples.
 void EvaluatePatch();
 void HaltIncompletePatch();
+// Whatever makes a module's block anew calls this: a new block at a recycled
+// address would otherwise look like the one last evaluated.
+void ForgetLastEvaluation();
+// Tests and benchmarks turn the skip off to compare; the count shows it acts.
+extern bool g_skipUnchangedEvaluation;
+extern uint64_t g_skippedEvaluations;

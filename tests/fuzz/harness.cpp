@@ -60,6 +60,8 @@ bool g_closing = false, g_closePosted = false;
 int g_closeAttempts = 0;
 FuzzTally g_tally;
 int32_t g_lastCount = 0, g_lastMic = -1, g_lastLinks = 0;
+void (*g_eventObserver)() = nullptr;
+bool g_keepModules = false;
 
 // The whole session as a script, and the heartbeat the watchdog reads.
 std::mutex g_logLock;
@@ -390,11 +392,23 @@ void CloseModal(const json& modal) {
   Tap({kDoneX, kDoneY});
 }
 
+// The toolbar's Microphone button: the one module that leaves the patch whole.
+void AddMicrophoneOrTapPanel(const json& state) {
+  for (const json& b : state["menubar"])
+    if (b["command"] == ID_ADD_MICROPHONE && g_micModule == -1) return Tap(InRect(b["rect"]));
+  Tap(InPanel(state));
+}
+
 void NextEvent() {
   json state = CollectState();
   if (MenuOpen(state)) return MenuEvent(state);
   if (!state["modal"].is_null() && Pick(3) == 0) return CloseModal(state["modal"]);
-  switch (Pick(26)) {
+  int kind = Pick(26);
+  if (g_keepModules && (kind == 10 || kind == 16 || kind == 17 || kind == 18 || kind > 23)) {
+    if (kind == 18) return AddMicrophoneOrTapPanel(state);
+    kind = 11 + kind % 5;  // a tap or a drag in the panel instead
+  }
+  switch (kind) {
     case 0: case 1: case 2: case 3: return Tap(NearModule());
     case 4: case 5: case 6: case 7: return Drag(NearModule(), NearModule(), Between(1, kMaxDragSteps));
     case 8: case 9: return Drag(NearModule(), Pick(4) ? InDiagram() : Anywhere(), Between(1, kMaxDragSteps));
@@ -465,6 +479,7 @@ void FuzzIdle() {
     return;
   }
   if (!g_closing && g_tally.events < g_maxEvents && !g_source->exhausted) {
+    if (g_eventObserver) g_eventObserver();
     ++g_tally.events;
     return NextEvent();
   }
@@ -514,12 +529,15 @@ std::string CheckPatchInvariants() {
   return "";
 }
 
-void PrepareFuzzProcess(const std::string& micFile) {
+void SetEventObserver(void (*observe)()) { g_eventObserver = observe; }
+void SetSessionKeepsModules(bool keep) { g_keepModules = keep; }
+
+void PrepareFuzzProcess(const std::string& micFile, const std::string& recordFile) {
   InitPlatform(FrontEndKind::Headless);
   SetProgramResources(ProgramResources());
   RegisterControlClasses();
   std::string error;
-  if (!StartWaveBackend(&kVirtualWave, {micFile, "", "", ""}, &error)) Fail(error);
+  if (!StartWaveBackend(&kVirtualWave, {micFile, recordFile, "", ""}, &error)) Fail(error);
 }
 
 uint64_t RunFuzzSession(ChoiceSource* source, uint64_t maxEvents, bool watchdog) {

@@ -17,8 +17,17 @@ struct ChoiceSource {
 };
 
 // One-time set-up of the process: resources, control classes and the virtual
-// wave devices (the Microphone records from micFile when it is not empty).
-void PrepareFuzzProcess(const std::string& micFile);
+// wave devices (the Microphone records from micFile when it is not empty, and
+// what the output plays is written to recordFile when that is not empty).
+void PrepareFuzzProcess(const std::string& micFile, const std::string& recordFile = "");
+
+// Sessions that add no module but a Microphone and delete none: the patch
+// stays whole and playable far longer.
+void SetSessionKeepsModules(bool keep);
+
+// Called once before each new event of a session, with the program idle:
+// tests compare runs by what it sees.
+void SetEventObserver(void (*observe)());
 
 // Runs the program from its start until maxEvents events were injected or the
 // source ran dry, closes what is open as a user would, then closes the main

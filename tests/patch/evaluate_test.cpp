@@ -1,6 +1,9 @@
 // Evaluation order, completeness and the halt.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "patch/model.h"
 #include "app/shared.h"
 #include "patch/patch.h"
@@ -23,6 +26,12 @@ class EvaluateTest : public TableTest {
     g_panel = fakes::NewWindow();
     fakes::g_log.clear();
     g_order.clear();
+    // These cases count the runs themselves; the skip has its own below.
+    g_skipUnchangedEvaluation = false;
+  }
+  void TearDown() override {
+    g_skipUnchangedEvaluation = true;
+    TableTest::TearDown();
   }
   void RecordRuns() {
     for (int32_t i = 0; i < g_moduleCount; i++) g_modules[i].process = Record;
@@ -169,6 +178,85 @@ TEST_F(EvaluateTest, NoiseDrawsANewBlockAtEveryEvaluation) {
   fakes::g_tick = 1001;
   EvaluatePatch();
   EXPECT_NE(first, std::vector<int16_t>(g_modules[6].samples, g_modules[6].samples + kSamplesPerBlock));
+}
+
+using Blocks = std::vector<std::vector<int16_t>>;
+Blocks AllBlocks() {
+  Blocks blocks;
+  for (int32_t i = 0; i < g_moduleCount; i++)
+    blocks.emplace_back(g_modules[i].samples, g_modules[i].samples + kSamplesPerBlock);
+  return blocks;
+}
+
+struct SkipCase {
+  const char* change;
+  void (*apply)();
+  bool skipped;
+};
+
+// The default patch, a Noise and a Microphone: after each change the second
+// evaluation is skipped or not as the case says, and its blocks, the output
+// ring and the panel's repaint are those of an evaluation that runs everything.
+TEST_F(EvaluateTest, AnEvaluationIsSkippedExactlyWhenNothingItReadsChanged) {
+  const SkipCase cases[] = {
+      {"nothing", [] {}, true},
+      {"selection and play state", [] { g_selected = 2, g_playing = !g_playing; }, true},
+      {"a frequency", [] { g_modules[1].param += 1; }, false},
+      {"a phase", [] { g_modules[2].phase = 90; }, false},
+      {"a waveform", [] { g_modules[1].waveform = 2; }, false},
+      {"a level", [] { g_modules[4].param = 7; }, false},
+      {"the tick, with a Noise", [] { fakes::g_tick++; }, false},
+      {"one microphone sample", [] { g_modules[7].samples[9000] ^= 1; }, false},
+      {"the sample rate", [] { g_sampleRate = 11025; }, false},
+      {"the Multiplier's inputs swapped", [] { std::swap(g_modules[3].inputs[0], g_modules[3].inputs[1]); }, false},
+      {"a module added", [] { AddOscillator(8, 0, 0), g_moduleCount = 9; }, false},
+      {"the last module gone", [] { LocalFreeBlock(7), g_moduleCount = 7; }, false},
+  };
+  for (const SkipCase& c : cases) {
+    SCOPED_TRACE(c.change);
+    for (int32_t i = 0; i < g_moduleCount; i++) LocalFreeBlock(i);
+    BuildDefaultPatch();
+    AddNoise(6, 0, 0);
+    AddMicrophone(7, 0, 0);
+    g_moduleCount = 8;
+    for (int32_t i = 0; i < kSamplesPerBlock; i++) g_modules[7].samples[i] = int16_t(i * 7);
+    g_sampleRate = 22050;
+    g_playing = true;
+    g_skipUnchangedEvaluation = true;
+    EvaluatePatch();
+    c.apply();
+    const uint64_t skipped = g_skippedEvaluations;
+    const int32_t fills = fakes::g_fillCount;
+    fakes::g_log.clear();
+    EvaluatePatch();
+    EXPECT_EQ(g_skippedEvaluations - skipped, c.skipped ? 1u : 0u);
+    EXPECT_EQ(fakes::g_fillCount - fills, g_playing ? 1 : 0);
+    const std::vector<std::string> log = fakes::g_log;
+    const Blocks blocks = AllBlocks();
+    g_skipUnchangedEvaluation = false;
+    fakes::g_log.clear();
+    EvaluatePatch();
+    EXPECT_EQ(fakes::g_log, log);
+    EXPECT_TRUE(blocks == AllBlocks());
+    if (g_playing) {
+      for (const auto& buffer : fakes::g_output)
+        EXPECT_EQ(std::vector<int16_t>(buffer, buffer + kSamplesPerBlock), blocks[0]);
+    }
+  }
+}
+
+// A halted evaluation leaves no inputs behind: mending the patch runs it all.
+TEST_F(EvaluateTest, AfterAHaltTheNextEvaluationRunsEverything) {
+  g_skipUnchangedEvaluation = true;
+  EvaluatePatch();
+  g_modules[3].inputs[1] = -1;
+  EvaluatePatch();
+  g_modules[3].inputs[1] = 5;
+  const uint64_t skipped = g_skippedEvaluations;
+  EvaluatePatch();
+  EXPECT_EQ(g_skippedEvaluations, skipped);
+  EvaluatePatch();
+  EXPECT_EQ(g_skippedEvaluations, skipped + 1);
 }
 
 }  // namespace
