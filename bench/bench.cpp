@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/full_patch.h"
+#include "bench/reporter.h"
+#include "dsp/block_loop.h"
 #include "dsp/oscillator_sine.h"
 #include "dsp/processors.h"
 #include "fakes.h"
@@ -42,36 +44,9 @@ void FreshTable() {
   g_playing = true;
 }
 
-void Link(int32_t source, int32_t destination, int32_t slot) {
-  g_modules[source].outputs[0] = destination;
-  g_modules[destination].inputs[slot] = source;
-}
-
-// Six sources, each through a Volume Control, mixed by Adders and Multipliers
-// into the Speaker, plus a free Noise: every kind, twenty modules, and
-// consumers placed before their producers so that it takes several passes.
-void BuildFullPatch() {
+void BuildFull() {
   FreshTable();
-  struct Entry {
-    AddFn add;
-    int32_t param, waveform;
-  };
-  const Entry entries[kMaxModules] = {
-      {AddSpeaker, 1, 0},  {AddAdder, 0, 0},      {AddMultiplier, 0, 0}, {AddAdder, 0, 0},
-      {AddVolume, 60, 0},  {AddMultiplier, 0, 0}, {AddAdder, 0, 0},      {AddVolume, 50, 0},
-      {AddVolume, 40, 0},  {AddVolume, 70, 0},    {AddVolume, 80, 0},    {AddVolume, 30, 0},
-      {AddVolume, 90, 0},  {AddOscillator, 440, 1}, {AddOscillator, 600, 1}, {AddOscillator, 4, 1},
-      {AddNoise, 0, 0},    {AddOscillator, 1000, 2}, {AddOscillator, 220, 3}, {AddNoise, 0, 0},
-  };
-  for (int32_t i = 0; i < kMaxModules; i++) {
-    entries[i].add(i, 100, 100);
-    if (entries[i].param) g_modules[i].param = entries[i].param;
-    if (entries[i].waveform) g_modules[i].waveform = entries[i].waveform;
-  }
-  g_moduleCount = kMaxModules;
-  Link(13, 7, 0), Link(14, 8, 0), Link(15, 9, 0), Link(16, 10, 0), Link(17, 11, 0), Link(18, 12, 0);
-  Link(7, 1, 0), Link(8, 1, 1), Link(9, 3, 0), Link(10, 3, 1), Link(11, 5, 0), Link(12, 5, 1);
-  Link(1, 2, 0), Link(3, 2, 1), Link(2, 6, 0), Link(5, 6, 1), Link(6, 4, 0), Link(4, 0, 0);
+  BuildFullPatch();
 }
 
 void BuildDefault() {
@@ -80,7 +55,9 @@ void BuildDefault() {
   g_playing = true;
 }
 
+// Every iteration evaluates in full: the skip of unchanged inputs is off.
 void RunEvaluations(benchmark::State& state) {
+  g_skipUnchangedEvaluation = false;
   const long news = g_newCalls;
   const int32_t blocks = fakes::g_allocations;
   for (auto _ : state) {
@@ -99,7 +76,7 @@ void BM_EvaluateDefaultPlaying(benchmark::State& state) {
 BENCHMARK(BM_EvaluateDefaultPlaying)->Unit(benchmark::kMicrosecond);
 
 void BM_EvaluateFull20Modules(benchmark::State& state) {
-  BuildFullPatch();
+  BuildFull();
   RunEvaluations(state);
 }
 BENCHMARK(BM_EvaluateFull20Modules)->Unit(benchmark::kMicrosecond);
@@ -173,34 +150,27 @@ BENCHMARK_CAPTURE(RunProcessor, Multiplier, AddMultiplier, 0, 0);
 BENCHMARK_CAPTURE(RunProcessor, Speaker, AddSpeaker, 0, 0);
 BENCHMARK_CAPTURE(RunProcessor, Microphone, AddMicrophone, 0, 0);
 
-// Prints the usual table and then the evaluation's cost relative to its sines.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    auto eval = times_.find("BM_EvaluateDefaultPlaying"), sine = times_.find("BM_SineCallsOfDefaultPatch");
-    if (eval != times_.end() && sine != times_.end())
-      std::printf("EvaluatePatch (default, playing) / its 32768 sine calls: %.3f\n", eval->second / sine->second);
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
+// The evaluation's cost relative to its sines, after the table.
+void PrintRatios(const RatioReporter::Times& times) {
+  auto sine = times.find("BM_SineCallsOfDefaultPatch");
+  if (sine == times.end()) return;
+  for (const char* name : {"BM_EvaluateDefaultPlaying", "BM_EvaluateFull20Modules"})
+    if (auto eval = times.find(name); eval != times.end())
+      std::printf("%s / BM_SineCallsOfDefaultPatch (%s): %.3f\n", name, SimdName(ChosenSimd()),
+                  eval->second / sine->second);
+}
+
 int main(int argc, char** argv) {
+  const bool color = RatioReporter::ColorWanted(argc, argv);
   benchmark::Initialize(&argc, argv);
+  benchmark::AddCustomContext("simd", SimdName(ChosenSimd()));
   const SineVariant* variants;
   for (int32_t v = 0, n = SineVariants(&variants); v < n; v++)
     benchmark::RegisterBenchmark((std::string("BM_OscillatorSineVariant/") + variants[v].name).c_str(), RunSineVariant,
                                  variants[v]);
-  RatioReporter reporter;
+  RatioReporter reporter(color, PrintRatios);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;

@@ -7,11 +7,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
+#include "bench/reporter.h"
 #include "patch/model.h"
 #include "app/shared.h"
 #include "platform/ui/controls.h"
@@ -57,25 +57,15 @@ void BM_RepaintDiagramFull20(benchmark::State& state) {
   Repaint(state, g_mainWindow);
 }
 
-// Prints the table, then each repaint as a multiple of filling one frame.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    auto fill = times_.find("BM_FillFrame");
-    if (fill == times_.end()) return;
-    for (const auto& [name, time] : times_)
-      if (name != fill->first) std::printf("%s / BM_FillFrame: %.2f\n", name.c_str(), time / fill->second);
-  }
+// Each repaint as a multiple of filling one frame, after the table.
+void PrintRatios(const RatioReporter::Times& times) {
+  auto fill = times.find("BM_FillFrame");
+  if (fill == times.end()) return;
+  for (const auto& [name, time] : times)
+    if (name != fill->first) std::printf("%s / BM_FillFrame: %.2f\n", name.c_str(), time / fill->second);
+}
 
- private:
-  std::map<std::string, double> times_;
-};
+bool g_color = false;
 
 bool g_done = false;
 
@@ -88,7 +78,7 @@ void RunBenchmarksOnce() {
   BENCHMARK(BM_RepaintSpeakerPanel);
   BENCHMARK(BM_ComposeScreen);
   BENCHMARK(BM_RepaintDiagramFull20);
-  RatioReporter reporter;
+  RatioReporter reporter(g_color, PrintRatios);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PostMessage(g_mainWindow, WM_CLOSE, 0, 0);
 }
@@ -96,6 +86,7 @@ void RunBenchmarksOnce() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  g_color = RatioReporter::ColorWanted(argc, argv);
   benchmark::Initialize(&argc, argv);
   InitPlatform(FrontEndKind::Headless);
   SetProgramResources(ProgramResources());
