@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <random>
 #include <string>
 
 // Where the choices come from: a seeded generator or a fuzzer's byte string.
@@ -14,6 +15,16 @@ struct ChoiceSource {
   virtual int Pick(int n) = 0;
   bool exhausted = false;
   virtual ~ChoiceSource() = default;
+};
+
+// The choices of a seeded generator: the same session at every run.
+class SeededSource : public ChoiceSource {
+ public:
+  explicit SeededSource(uint64_t seed) : engine_(seed) {}
+  int Pick(int n) override { return n <= 1 ? 0 : int(engine_() % uint64_t(n)); }
+
+ private:
+  std::mt19937_64 engine_;
 };
 
 // One-time set-up of the process: resources, control classes and the virtual

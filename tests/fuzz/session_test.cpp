@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <string>
 
 #include "tests/fuzz/harness.h"
@@ -17,15 +16,6 @@ namespace {
 constexpr uint64_t kSeed = 20261222;
 constexpr uint64_t kEvents = 12000;
 constexpr size_t kMicSamples = 22050 * 3;
-
-class SeededSource : public ChoiceSource {
- public:
-  explicit SeededSource(uint64_t seed) : engine_(seed) {}
-  int Pick(int n) override { return n <= 1 ? 0 : int(engine_() % uint64_t(n)); }
-
- private:
-  std::mt19937_64 engine_;
-};
 
 uint64_t EnvNumber(const char* name, uint64_t fallback) {
   const char* text = std::getenv(name);

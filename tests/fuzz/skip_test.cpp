@@ -12,7 +12,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -28,15 +27,6 @@ namespace {
 constexpr uint64_t kSeed = 20261224;
 constexpr uint64_t kEvents = 3000;
 constexpr size_t kMicSamples = 22050 * 3;
-
-class SeededSource : public ChoiceSource {
- public:
-  explicit SeededSource(uint64_t seed) : engine_(seed) {}
-  int Pick(int n) override { return n <= 1 ? 0 : int(engine_() % uint64_t(n)); }
-
- private:
-  std::mt19937_64 engine_;
-};
 
 std::vector<uint64_t> g_digests;
 
