@@ -11,6 +11,7 @@ packages=(
   xvfb xauth sox
   emscripten nodejs googletest chromium
   pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon
+  lintian appstream desktop-file-utils shared-mime-info man-db
 )
 
 missing=()

@@ -57,7 +57,10 @@ const char* UsageText() {
          "  type TEXT                  the rest of the line, as typed characters\n"
          "  wait MS                    let MS milliseconds pass (virtual time headless)\n"
          "  screenshot FILE.png        the 240 by 320 screen\n"
-         "  state FILE.json | state -  the program's state as one JSON line\n";
+         "  state FILE.json | state -  the program's state as one JSON line\n"
+         "\n"
+         "Exit codes: 0 after a normal end, 2 for bad options, scripts or files.\n"
+         "The manual: man zelvatro\n";
 }
 
 // A file option's empty value names no file: refused rather than read as "none".
