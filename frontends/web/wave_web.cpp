@@ -1,7 +1,11 @@
-// Web Audio wave devices: the shared device queues, played and recorded on
-// the sound device's requests. The page is told when the output starts and
-// stops sounding (so a paused program is not woken for samples) and when
-// the input starts and stops recording (the microphone is asked for then).
+// Web Audio wave devices. The page's sound device plays the output by itself:
+// after every change of the chain (a write, a rewrite of the loop, pause,
+// restart, reset) the device is handed what the chain plays from there (for
+// the program's loop: one buffer's samples, repeated) and plays it at its
+// own position, which it reports back; the chain here follows that position.
+// So a busy page can delay a change but never starve the sound. The page is
+// told when the input starts and stops recording (the microphone is asked
+// for then).
 #include "frontends/web/wave_web.h"
 
 #include <emscripten.h>
@@ -14,12 +18,15 @@
 
 namespace {
 
-constexpr uint32_t kMaxRequest = 4096;
+// The longest period handed over whole: a pass of the program's five loop
+// buffers, should they ever differ.
+constexpr uint32_t kMaxAhead = 5 * 16384;
 
 struct WebOut {
   bool open;
   bool paused;
-  bool active;  // as last told to the page
+  bool changed;  // since the device was last told
+  int epoch;     // counts resets: the device's reports of an older one are stale
   OutputQueue queue;
 };
 
@@ -32,35 +39,46 @@ struct WebIn {
 
 WebOut g_out;
 WebIn g_in;
-int16_t g_chunk[kMaxRequest];
+int16_t g_ahead[kMaxAhead];
 
-EM_JS(void, PageSetOutputActive, (int on), { ZelvatroPage.setOutputActive(on); });
 EM_JS(void, PageSetCapture, (int on), { ZelvatroPage.setCapture(on); });
-EM_JS(void, PageHandSamples, (const int16_t* samples, uint32_t count, uint32_t asked), {
-  ZelvatroPage.handSamples(HEAP16.slice(samples >> 1, (samples >> 1) + count), asked);
+EM_JS(double, PagePlayed, (int epoch), { return ZelvatroPage.played(epoch); });
+EM_JS(void, PageSetOutput, (int epoch, int run, double from, const int16_t* samples, uint32_t count,
+                            uint32_t period, double span, int more), {
+  ZelvatroPage.setOutput({
+    epoch, run: run !== 0, from, period, span, more: more !== 0,
+    samples: HEAP16.slice(samples >> 1, (samples >> 1) + count),
+  });
 });
+
+// The chain catches up with what the device has played.
+void FollowDevice() {
+  double played = PagePlayed(g_out.epoch);
+  if (played > double(g_out.queue.position))
+    PlayOutput(&g_out.queue, nullptr, uint64_t(played) - g_out.queue.position);
+  SettleOutput(&g_out.queue);
+}
 
 WebOut* Out(WaveOut out) {
   if (reinterpret_cast<WebOut*>(out) != &g_out || !g_out.open) return nullptr;
-  SettleOutput(&g_out.queue);
+  FollowDevice();
   return &g_out;
-}
-
-// The page's sound device asks for samples only while there is something to play.
-void TellOutputState() {
-  bool active = g_out.open && !g_out.paused && g_out.queue.play < g_out.queue.count;
-  if (active == g_out.active) return;
-  g_out.active = active;
-  PageSetOutputActive(active);
 }
 
 template <typename Op>
 uint32_t WithOut(WaveOut out, Op op) {
   WebOut* device = Out(out);
   if (!device) return MMSYSERR_INVALHANDLE;
-  uint32_t result = op(device);
-  TellOutputState();
-  return result;
+  return op(device);
+}
+
+// Every call that can change what plays marks the output changed.
+template <typename Op>
+uint32_t ChangeOut(WaveOut out, Op op) {
+  return WithOut(out, [&](WebOut* d) {
+    d->changed = true;
+    return op(d);
+  });
 }
 
 uint32_t OutDeviceCount() { return 1; }
@@ -72,8 +90,11 @@ uint32_t OutQueryFormat(uint32_t, const WaveFormat* format) {
 uint32_t OutOpen(WaveOut* out, uint32_t, const WaveFormat* format, Window) {
   if (g_out.open) return MMSYSERR_ALLOCATED;
   if (!IsSupportedWaveFormat(format)) return WAVERR_BADFORMAT;
+  int epoch = g_out.epoch + 1;
   g_out = WebOut{};
   g_out.open = true;
+  g_out.changed = true;
+  g_out.epoch = epoch;
   ClearOutputQueue(&g_out.queue);
   *out = reinterpret_cast<WaveOut>(&g_out);
   return MMSYSERR_NOERROR;
@@ -86,19 +107,23 @@ uint32_t OutUnprepare(WaveOut out, WaveHeader* header) {
   return WithOut(out, [&](WebOut*) { return UnprepareWaveHeader(header); });
 }
 uint32_t OutWrite(WaveOut out, WaveHeader* header) {
-  return WithOut(out, [&](WebOut* d) { return QueueOutput(&d->queue, header); });
+  return ChangeOut(out, [&](WebOut* d) { return QueueOutput(&d->queue, header); });
 }
 uint32_t OutPause(WaveOut out) {
-  return WithOut(out, [](WebOut* d) { d->paused = true; return uint32_t(MMSYSERR_NOERROR); });
+  return ChangeOut(out, [](WebOut* d) { d->paused = true; return uint32_t(MMSYSERR_NOERROR); });
 }
 uint32_t OutRestart(WaveOut out) {
-  return WithOut(out, [](WebOut* d) { d->paused = false; return uint32_t(MMSYSERR_NOERROR); });
+  return ChangeOut(out, [](WebOut* d) { d->paused = false; return uint32_t(MMSYSERR_NOERROR); });
 }
 uint32_t OutReset(WaveOut out) {
-  return WithOut(out, [](WebOut* d) { ResetOutputQueue(&d->queue); return uint32_t(MMSYSERR_NOERROR); });
+  return ChangeOut(out, [](WebOut* d) {
+    ResetOutputQueue(&d->queue);
+    ++d->epoch;
+    return uint32_t(MMSYSERR_NOERROR);
+  });
 }
 uint32_t OutClose(WaveOut out) {
-  return WithOut(out, [](WebOut* d) {
+  return ChangeOut(out, [](WebOut* d) {
     ResetOutputQueue(&d->queue);
     d->open = false;
     return uint32_t(MMSYSERR_NOERROR);
@@ -110,9 +135,12 @@ uint32_t OutPosition(WaveOut out, uint64_t* samples) {
 uint32_t OutPaused(WaveOut out, bool* paused) {
   return WithOut(out, [&](WebOut* d) { *paused = d->paused; return uint32_t(MMSYSERR_NOERROR); });
 }
-// One thread: the device never reads while the program writes.
+// One thread, and the device holds its own copy: a rewrite is handed over
+// once the program is done with the step that made it.
 void OutLock(WaveOut) {}
-void OutUnlock(WaveOut) {}
+void OutUnlock(WaveOut out) {
+  if (reinterpret_cast<WebOut*>(out) == &g_out && g_out.open) g_out.changed = true;
+}
 
 // --- Input ----------------------------------------------------------------
 
@@ -179,7 +207,7 @@ const WaveBackend kWebBackend = {
 };
 
 bool StartWebWave(const WaveOptions&, std::string*) {
-  g_out = WebOut{};
+  g_out = WebOut{0, false, false, g_out.epoch, {}};
   g_in = WebIn{};
   SetWaveBackend(&kWebBackend);
   return true;
@@ -187,9 +215,9 @@ bool StartWebWave(const WaveOptions&, std::string*) {
 
 // The program has finished with its headers: nothing is handed back.
 void StopWebWave() {
-  if (g_out.active) PageSetOutputActive(0);
+  PageSetOutput(g_out.epoch, 0, 0, g_ahead, 0, 0, 0, 0);
   if (g_in.started) PageSetCapture(0);
-  g_out = WebOut{};
+  g_out = WebOut{0, false, false, g_out.epoch, {}};
   g_in = WebIn{};
 }
 
@@ -197,15 +225,20 @@ void StopWebWave() {
 
 const WaveDriver kWebWave = {StartWebWave, StopWebWave};
 
-void WebWaveNeedSamples(uint32_t count) {
-  count = std::min(count, kMaxRequest);
-  uint32_t played = 0;
-  if (g_out.open && !g_out.paused) {
-    played = uint32_t(PlayOutput(&g_out.queue, g_chunk, count));
-    SettleOutput(&g_out.queue);
-  }
-  PageHandSamples(g_chunk, played, count);
-  TellOutputState();
+void WebWaveFlushOutput() {
+  if (!g_out.changed) return;
+  g_out.changed = false;
+  if (g_out.open) FollowDevice();
+  bool run = g_out.open && !g_out.paused && g_out.queue.play < g_out.queue.count;
+  OutputAhead ahead{0, 0, 0, false};
+  if (run) ahead = LookAheadOutput(&g_out.queue, g_ahead, kMaxAhead);
+  PageSetOutput(g_out.epoch, run, double(g_out.queue.position), g_ahead, ahead.rendered, ahead.period,
+                double(ahead.span), ahead.more);
+}
+
+void WebWaveNeedSamples() {
+  g_out.changed = true;
+  WebWaveFlushOutput();
 }
 
 void WebWaveRecorded(const int16_t* samples, uint32_t count) {

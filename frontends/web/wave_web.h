@@ -1,6 +1,7 @@
 // The Web Audio wave devices of the web front end. The page's sound device
-// (an AudioWorklet) asks for output samples and sends recorded ones; both
-// arrive as page events on the program's thread, so no lock is needed.
+// (an AudioWorklet) plays what it is handed by itself and sends recorded
+// samples; both arrive as page events on the program's thread, so no lock is
+// needed.
 #pragma once
 #include <cstdint>
 #include "platform/wave/wave_backend.h"
@@ -9,9 +10,10 @@
 // program opens them.
 extern const WaveDriver kWebWave;
 
-// The sound device asks for `count` output samples: plays them from the
-// queue and hands them over (fewer, or none, when the output is paused or
-// the chain has ended).
-void WebWaveNeedSamples(uint32_t count);
+// Hands the sound device what the output plays from now on, when that
+// changed since it was last told (called once the program is idle).
+void WebWaveFlushOutput();
+// The sound device has played all it was handed and the chain goes on.
+void WebWaveNeedSamples();
 // The sound device recorded these samples (22050 Hz, while capturing).
 void WebWaveRecorded(const int16_t* samples, uint32_t count);

@@ -98,7 +98,7 @@ void HandleEvents() {
       case kUp: InjectPointer(WM_LBUTTONUP, Clamp(v[0], kScreenWidth), Clamp(v[1], kScreenHeight)); break;
       case kKey: Key(v[0], v[1], v[2]); break;
       case kChar: InjectText(std::u16string(1, char16_t(v[0]))); break;
-      case kNeed: WebWaveNeedSamples(uint32_t(std::max(v[0], 0))); break;
+      case kNeed: WebWaveNeedSamples(); break;
       case kInput: WebWaveRecorded(g_input, uint32_t(v[0])); break;
       case kShow: g_forcePresent = true; break;
       default: break;
@@ -129,7 +129,9 @@ void FollowFocus() {
   PageSetTextEntry(edit);
 }
 
+// What a step changed is heard first, then seen.
 void WebIdle() {
+  WebWaveFlushOutput();
   FollowFocus();
   Present();
   PageWait(WaitTimeout());

@@ -133,6 +133,61 @@ bool OutputQueueHolds(const OutputQueue* queue, const WaveHeader* header) {
   return false;
 }
 
+// The loop the chain is in, or is about to enter at the start of its first
+// entry, when its closing entry is queued.
+static bool CurrentLoop(const OutputQueue* queue, int* first, int* last) {
+  int start = queue->loopStart;
+  if (start < 0) {
+    if (queue->play >= queue->count || queue->offset != 0 ||
+        !(queue->entries[queue->play].flags & WHDR_BEGINLOOP))
+      return false;
+    start = queue->play;
+  }
+  for (int i = start; i < queue->count; ++i) {
+    if (queue->entries[i].flags & WHDR_ENDLOOP) {
+      *first = start;
+      *last = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+// A pass of buffers that hold the same samples repeats one buffer; any
+// other pass repeats whole.
+static uint64_t LoopPeriod(const OutputQueue* queue, int first, int last, uint64_t* pass) {
+  const OutputEntry& head = queue->entries[first];
+  bool alike = true;
+  *pass = 0;
+  for (int i = first; i <= last; ++i) {
+    const OutputEntry& entry = queue->entries[i];
+    *pass += entry.samples;
+    alike = alike && entry.samples == head.samples &&
+            (entry.data == head.data ||
+             std::memcmp(entry.data, head.data, size_t(head.samples) * kBytesPerSample) == 0);
+  }
+  return alike ? head.samples : *pass;
+}
+
+OutputAhead LookAheadOutput(const OutputQueue* queue, int16_t* dst, uint32_t capacity) {
+  OutputQueue ahead = *queue;
+  int first = 0;
+  int last = 0;
+  uint64_t pass = 0;
+  if (CurrentLoop(queue, &first, &last)) {
+    uint64_t period = LoopPeriod(queue, first, last, &pass);
+    uint64_t span = queue->loopStart < 0
+                        ? pass * std::max<uint32_t>(queue->entries[first].loops, 1)
+                        : pass * queue->loopsLeft - queue->passSoFar;
+    if (pass > 0 && period <= capacity && span >= period) {
+      PlayOutput(&ahead, dst, period);
+      return OutputAhead{uint32_t(period), uint32_t(period), span, last + 1 < queue->count};
+    }
+  }
+  uint32_t rendered = uint32_t(PlayOutput(&ahead, dst, capacity));
+  return OutputAhead{rendered, 0, rendered, ahead.play < ahead.count};
+}
+
 // --- Input --------------------------------------------------------------
 
 void ClearInputQueue(InputQueue* queue) { *queue = InputQueue{}; }

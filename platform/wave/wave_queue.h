@@ -43,6 +43,19 @@ void SettleOutput(OutputQueue* queue);
 void ResetOutputQueue(OutputQueue* queue);
 bool OutputQueueHolds(const OutputQueue* queue, const WaveHeader* header);
 
+// What the chain plays from its position on, for a device that plays by
+// itself: dst receives `rendered` samples (at most capacity). When `period`
+// is not 0 they are one period (rendered == period) that repeats for `span`
+// samples in all: the chain is inside a loop whose pass repeats them.
+// Otherwise span == rendered. `more`: the chain goes on after span.
+struct OutputAhead {
+  uint32_t rendered;
+  uint32_t period;
+  uint64_t span;
+  bool more;
+};
+OutputAhead LookAheadOutput(const OutputQueue* queue, int16_t* dst, uint32_t capacity);
+
 using FilledFn = void (*)(void* context, WaveHeader* header);
 
 struct InputEntry {

@@ -9,6 +9,7 @@ import { join } from 'node:path';
 import {
   launchBrowser, openProgram, readPng, readWavSamples, startServer, state, tap, touchDrag,
   waitForState, windowByText, rectCentre, nativeProgram, screenPixels, phone, pagePoint,
+  evaluateWithoutGesture,
 } from './harness.mjs';
 
 const kLoop = 5 * 16384;
@@ -110,7 +111,7 @@ describe('the program in the browser', () => {
     assert.deepEqual(page.errors, []);
   });
 
-  test('Play hands Web Audio the native recording sample for sample, within the latency bound', async () => {
+  test('Play sounds the native recording sample for sample', async () => {
     const s = await state(page);
     const play = rectCentre(windowByText(s, 'Play').rect);
     const wav = join(scratch, 'play.wav');
@@ -121,30 +122,27 @@ describe('the program in the browser', () => {
     await page.evaluate(() => window.zelvatro.tap());
     await tap(page, ...play);
     await waitForState(page, (t) => t.patch.playing && t.panel.play === 'Stop', 'playing');
-    // The sound device's lead over what is heard, sampled while it plays.
-    const leads = [];
     let device;
     for (let i = 0; i < 200; i++) {
       await sleep(100);
       device = await page.evaluate(() => window.zelvatro.audio());
-      if (i >= 5) leads.push(device.queued + device.requested);
-      if (i >= 20 && device.handed >= native.length) break;
+      if (device.position >= native.length) break;
     }
-    const handed = await page.evaluate(() => window.zelvatro.tapped());
-    assert.ok(handed.length >= native.length, `${handed.length} samples handed`);
+    const played = await page.evaluate(() => window.zelvatro.tapped());
+    assert.ok(played.length >= native.length, `${played.length} samples played`);
     let same = 0;
-    while (same < native.length && handed[same] === native[same]) same++;
+    while (same < native.length && played[same] === native[same]) same++;
     assert.equal(same, native.length, `the samples differ from sample ${same} on`);
+    // The program's state follows the device's position.
+    const position = (await state(page)).audio.outputPosition;
+    assert.ok(position >= native.length - 4096 && position <= device.position + 4096, `position ${position}`);
 
     assert.equal(device.sampleRate, 22050);
-    // A rewrite of the loop is heard after what the device holds and one
-    // render quantum, plus the browser's own buffering (the sound card's
-    // output latency comes on top, as for the window front end).
-    const worst = Math.max(...leads);
-    const latencyMs = ((worst + 128) / device.sampleRate + device.baseLatency) * 1000;
-    console.log(`sound: lead up to ${worst} samples, latency bound ${latencyMs.toFixed(1)} ms ` +
-      `(+ output latency ${(device.outputLatency * 1000).toFixed(1)} ms), ${device.underruns} underruns`);
-    assert.ok(latencyMs <= 50, `latency ${latencyMs} ms`);
+    assert.equal(device.silentFrames, 0);
+    const change = device.changes.at(-1);
+    console.log(`sound: Play heard ${(change.heard - change.input).toFixed(1)} ms after the tap ` +
+      `(handed over after ${(change.sent - change.input).toFixed(1)} ms; base latency ` +
+      `${(device.baseLatency * 1000).toFixed(1)} ms, output latency ${(device.outputLatency * 1000).toFixed(1)} ms)`);
 
     console.log(`main thread busy ${(100 * await busyShare(page, 2000)).toFixed(2)}% while playing`);
     await tap(page, ...play);
@@ -171,14 +169,14 @@ describe('the program in the browser', () => {
     await other.bringToFront();
     assert.equal(await page.evaluate(() => document.hidden), true);
     const drawn = await page.evaluate(() => window.presents);
-    const handed = (await page.evaluate(() => window.zelvatro.audio())).handed;
+    const position = (await page.evaluate(() => window.zelvatro.audio())).position;
     await page.keyboard.down('Control');
     await page.keyboard.press('KeyA');
     await page.keyboard.up('Control');
     s = await waitForState(page, (t) => t.modal !== null, 'the About box');
     await sleep(1000);
     assert.equal(await page.evaluate(() => window.presents), drawn);
-    assert.ok((await page.evaluate(() => window.zelvatro.audio())).handed - handed >= 15000);
+    assert.ok((await page.evaluate(() => window.zelvatro.audio())).position - position >= 15000);
 
     await page.bringToFront();
     await page.waitForFunction((n) => window.presents > n, { polling: 50 }, drawn);
@@ -277,7 +275,11 @@ describe('without a sound gesture or a microphone permission', () => {
       await cdp.send('Browser.setPermission', {
         permission: { name: 'microphone' }, setting: 'denied', origin: new URL(server.url).origin,
       });
-      assert.equal((await page.evaluate(() => window.zelvatro.audio())).state, 'suspended');
+      // The sound device is made once the first frame is on screen, and
+      // rests until a gesture.
+      const made = '(async () => { while ((await window.zelvatro.audio()).state === "none") ' +
+        'await new Promise((r) => setTimeout(r, 20)); return (await window.zelvatro.audio()).state; })()';
+      assert.equal(await evaluateWithoutGesture(page, made), 'suspended');
       let s = await state(page);
       await tap(page, ...moduleCentre(s, 1));
       s = await waitForState(page, (t) => t.patch.selected === 1, 'the tapped module selected');

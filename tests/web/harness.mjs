@@ -83,9 +83,24 @@ export async function openProgram(browser, url, viewport = phone) {
   page.errors = errors;
   const started = Date.now();
   await page.goto(url);
-  await page.evaluate(() => window.zelvatro.ready);
+  await evaluateWithoutGesture(page, 'window.zelvatro.ready');
   page.firstFrameMs = Date.now() - started;
   return page;
+}
+
+// Puppeteer's evaluate counts as a user gesture, which would let the page
+// start its sound by itself: this one does not.
+export async function evaluateWithoutGesture(page, expression) {
+  const cdp = await page.createCDPSession();
+  try {
+    const { result, exceptionDetails } = await cdp.send('Runtime.evaluate', {
+      expression, awaitPromise: true, returnByValue: true, userGesture: false,
+    });
+    if (exceptionDetails) throw new Error(`${expression}: ${exceptionDetails.text}`);
+    return result.value;
+  } finally {
+    await cdp.detach();
+  }
 }
 
 // Page coordinates of a screen pixel's centre.

@@ -1,37 +1,53 @@
 // The sound device of the web page, on the audio rendering thread.
 //
-// Output: the program plays its looped ring on the page's main thread and
-// hands the samples here in chunks; this processor plays them in order,
-// asking for the next chunk while that keeps the samples queued or on their
-// way within `kTarget`, and plays silence when none is there (counted as an
-// underrun while the output is meant to sound). Paused, it stops asking and
-// plays out what it holds, as a hardware buffer would.
+// Output: the device plays by itself, as a sound card plays a looped
+// buffer. The program hands it what its output plays from a position on:
+// for its loop, one buffer's samples that repeat for `span` samples (a
+// `period`), otherwise a stretch of samples. A new hand-over applies from
+// the device's own position at once, so the program's thread can delay a
+// change but never silence the sound. The device counts the program samples
+// it plays (its position), reports them back every kReport samples and when
+// it stops, and asks for more only when a stretch ends and the chain goes on
+// (asking kLead samples early, a lead that grows when it came too late).
+// Silence while the output is meant to sound is counted in device frames,
+// with when it happened.
 //
 // Input: while capturing, whatever is connected to input 0 (the microphone,
 // or nothing: silence) is sent to the page as 16-bit samples at 22050 Hz.
 //
-// The ring runs at 22050 Hz. When the context runs at another rate, both
+// The program runs at 22050 Hz. When the context runs at another rate, both
 // directions resample by linear interpolation between neighbouring samples.
 const kProgramRate = 22050;
-const kChunk = 256;          // samples per request: 11.6 ms
-const kTarget = 640;         // queued + requested never exceed this: 29 ms ahead
-const kInputChunk = 1024;    // samples per message to the page
+const kReport = 2048;         // program samples between position reports: 93 ms
+const kMinLead = 1024;        // asking for more this early at first: 46 ms
+const kMaxLead = 16384;
+const kInputChunk = 1024;     // samples per message to the page
+const kMaxSilences = 256;     // silent stretches remembered
+const kMaxApplied = 4096;     // hand-overs remembered between two looks, for their latency
+const kMaxTap = 30 * kProgramRate;
 
 class ZelvatroDevice extends AudioWorkletProcessor {
   constructor() {
     super();
     this.step = kProgramRate / sampleRate;  // program samples per device frame
-    this.chunks = [];         // Int16Array chunks not yet played
-    this.offset = 0;          // samples of chunks[0] already played
-    this.queued = 0;          // samples in chunks
-    this.requested = 0;       // samples asked for and not yet answered
-    this.active = false;      // the output is meant to sound
-    this.primed = false;      // samples have arrived since it started
+    this.epoch = 0;           // the program's count of resets; a new one starts at 0
+    this.running = false;     // the output is meant to sound
+    this.position = 0;        // program samples played in this epoch
+    this.samples = null;      // what plays from `from` on
+    this.from = 0;
+    this.period = 0;          // not 0: samples repeat, one period long
+    this.span = 0;            // samples known from `from` on
+    this.more = false;        // the chain goes on after them
+    this.asked = false;
+    this.lead = kMinLead;
+    this.reported = 0;
     this.phase = 0;           // resampling: position between last and next
     this.last = 0;
     this.next = 0;
-    this.played = 0;
-    this.underruns = 0;
+    this.silentFrames = 0;
+    this.silences = [];       // {frame, frames}: where and how long
+    this.applied = [];        // {id, frame}: when hand-overs took effect
+    this.tap = null;
     this.capturing = false;
     this.inBuffer = new Int16Array(kInputChunk);
     this.inFill = 0;
@@ -41,66 +57,127 @@ class ZelvatroDevice extends AudioWorkletProcessor {
   }
 
   receive(message) {
-    if (message.type === 'samples') {
-      this.requested = Math.max(0, this.requested - message.asked);
-      if (message.samples.length > 0) {
-        this.chunks.push(message.samples);
-        this.queued += message.samples.length;
-        this.primed = true;
-      }
-    } else if (message.type === 'active') {
-      // The first request of a start is still on its way: no underrun yet.
-      if (message.on && !this.active) this.primed = false;
-      this.active = message.on;
-    } else if (message.type === 'capture') {
+    if (message.type === 'output') this.handOver(message);
+    else if (message.type === 'capture') {
       this.capturing = message.on;
       this.inFill = 0;
+    } else if (message.type === 'tap') {
+      this.tap = message.on ? [] : null;
     } else if (message.type === 'stats') {
-      this.port.postMessage({
-        type: 'stats', id: message.id, queued: this.queued, requested: this.requested,
-        played: this.played, underruns: this.underruns,
-      });
+      const reply = {
+        type: 'stats', id: message.id, epoch: this.epoch, position: this.position,
+        running: this.running, lead: this.lead, held: this.held(),
+        silentFrames: this.silentFrames, silences: this.silences.slice(),
+        applied: this.applied.splice(0), frame: currentFrame,
+      };
+      if (message.tapped) reply.tapped = this.tapped();
+      this.port.postMessage(reply);
     }
   }
 
-  // The next program sample, or null when none is queued.
-  take() {
-    if (this.queued === 0) return null;
-    const chunk = this.chunks[0];
-    const value = chunk[this.offset++];
-    if (this.offset === chunk.length) {
-      this.chunks.shift();
-      this.offset = 0;
+  handOver(message) {
+    if (message.epoch !== this.epoch) {
+      this.epoch = message.epoch;
+      this.position = 0;
+      this.reported = 0;
     }
-    this.queued--;
-    this.played++;
+    const was = this.running;
+    this.running = message.run;
+    if (message.run) {
+      // An answer that came in good time lets the next request go later.
+      if (this.asked && this.held() > this.lead / 2) this.lead = Math.max(kMinLead, Math.round(this.lead * 7 / 8));
+      this.samples = message.samples;
+      this.from = message.from;
+      this.period = message.period;
+      this.span = message.span;
+      this.more = message.more;
+      this.asked = false;
+      if (this.applied.length < kMaxApplied) this.applied.push({ id: message.id, frame: currentFrame });
+    }
+    if (was && !this.running) this.report();
+  }
+
+  // Program samples known ahead of the position.
+  held() {
+    if (!this.running || !this.samples) return 0;
+    return Math.max(0, this.from + this.span - this.position);
+  }
+
+  report() {
+    this.reported = this.position;
+    this.port.postMessage({ type: 'position', epoch: this.epoch, position: this.position });
+  }
+
+  // The next program sample, or null when none is known.
+  take() {
+    if (!this.running) return null;
+    const k = this.position - this.from;
+    if (!this.samples || k < 0 || k >= this.span) {
+      if (!this.more) {
+        // The chain has ended: the device falls silent, as the program's
+        // output does, and says where it stopped.
+        this.running = false;
+        this.report();
+      }
+      return null;
+    }
+    const value = this.period ? this.samples[k % this.period] : this.samples[k];
+    this.position++;
+    if (this.tap && this.tap.length < kMaxTap) this.tap.push(value);
     return value;
   }
 
+  tapped() {
+    const all = Int16Array.from(this.tap || []);
+    if (this.tap) this.tap = [];
+    return all;
+  }
+
   fillOutput(out) {
-    let starved = false;
+    let silent = 0;
+    let first = -1;
     for (let i = 0; i < out.length; i++) {
+      const meant = this.running;
+      let missing = false;
       if (this.step === 1) {
         const value = this.take();
-        if (value === null) starved = true;
-        out[i] = value === null ? 0 : value / 32768;
-        continue;
+        missing = value === null;
+        out[i] = missing ? 0 : value / 32768;
+      } else {
+        this.phase += this.step;
+        while (this.phase >= 1) {
+          this.phase -= 1;
+          this.last = this.next;
+          const value = this.take();
+          if (value === null) missing = true;
+          this.next = value === null ? 0 : value;
+        }
+        out[i] = (this.last + (this.next - this.last) * this.phase) / 32768;
       }
-      this.phase += this.step;
-      while (this.phase >= 1) {
-        this.phase -= 1;
-        this.last = this.next;
-        const value = this.take();
-        if (value === null) starved = true;
-        this.next = value === null ? 0 : value;
+      if (missing && meant && this.running) {
+        if (first < 0) first = i;
+        silent++;
       }
-      out[i] = (this.last + (this.next - this.last) * this.phase) / 32768;
     }
-    if (starved && this.active && this.primed) this.underruns++;
-    if (this.active && this.queued + this.requested + kChunk <= kTarget) {
-      this.requested += kChunk;
-      this.port.postMessage({ type: 'need', count: kChunk });
+    if (silent > 0) this.silence(first, silent);
+    if (this.running && this.more && !this.asked && this.held() <= this.lead) {
+      this.asked = true;
+      this.port.postMessage({ type: 'need', epoch: this.epoch, position: this.position });
     }
+    if (this.running && this.position - this.reported >= kReport) this.report();
+  }
+
+  // A stretch came too late: the next request goes out earlier.
+  silence(first, frames) {
+    this.silentFrames += frames;
+    const frame = currentFrame + first;
+    const last = this.silences[this.silences.length - 1];
+    if (last && last.frame + last.frames === frame) {
+      last.frames += frames;
+      return;
+    }
+    if (this.silences.length < kMaxSilences) this.silences.push({ frame, frames });
+    this.lead = Math.min(kMaxLead, this.lead * 2);
   }
 
   pushInput(value) {

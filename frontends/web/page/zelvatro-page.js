@@ -19,6 +19,7 @@
 
   const events = [];
   let wake = null;          // resolves the program's pending wait
+  let stepInput = 0;        // when the oldest input the program took since its last wait came
   let ended = false;
   let runtimeReady = false;
   let resolveReady;
@@ -26,12 +27,20 @@
   let resolveEnded;
   const endedPromise = new Promise((resolve) => { resolveEnded = resolve; });
 
-  function queue(event) {
+  // at: when the input that made the event came (page milliseconds), for
+  // the latency of the sound it changes.
+  function queue(event, at = 0) {
     if (ended) return;
-    // Pointer moves between two wake-ups only need the last position.
+    event.at = at;
+    // Pointer moves between two wake-ups only need the last position (and
+    // the first one's time).
     const last = events[events.length - 1];
-    if (event[0] === 'move' && last && last[0] === 'move') events[events.length - 1] = event;
-    else events.push(event);
+    if (event[0] === 'move' && last && last[0] === 'move') {
+      event.at = last.at || at;
+      events[events.length - 1] = event;
+    } else {
+      events.push(event);
+    }
     if (wake) {
       const w = wake;
       wake = null;
@@ -90,6 +99,12 @@
       data[j + 3] = 255;
     }
     context2d.putImageData(image, 0, 0);
+    if (!window.zelvatro.readyAt) {
+      window.zelvatro.readyAt = performance.now();
+      // The sound device once the frame is on screen: its making blocks
+      // the page for a while.
+      requestAnimationFrame(() => setTimeout(sound.setUpAudio, 0));
+    }
     resolveReady();
   }
 
@@ -116,18 +131,26 @@
     if (pointerId !== null || (event.pointerType === 'mouse' && event.button !== 0)) return;
     pointerId = event.pointerId;
     canvas.setPointerCapture(event.pointerId);
-    queue(['down', ...screenPoint(event)]);
+    queue(['down', ...screenPoint(event)], event.timeStamp);
   });
+  // Where the browser has them, moves are taken as they come rather than
+  // once a frame (about 8 ms sooner on average).
+  const rawMoves = 'onpointerrawupdate' in window;
   canvas.addEventListener('pointermove', (event) => {
     if (event.pointerId !== pointerId) return;
     event.preventDefault();
-    queue(['move', ...screenPoint(event)]);
+    if (!rawMoves) queue(['move', ...screenPoint(event)], event.timeStamp);
   });
+  if (rawMoves) {
+    canvas.addEventListener('pointerrawupdate', (event) => {
+      if (event.pointerId === pointerId) queue(['move', ...screenPoint(event)], event.timeStamp);
+    });
+  }
   function pointerEnd(event) {
     if (event.pointerId !== pointerId) return;
     event.preventDefault();
     pointerId = null;
-    queue(['up', ...screenPoint(event)]);
+    queue(['up', ...screenPoint(event)], event.timeStamp);
   }
   canvas.addEventListener('pointerup', pointerEnd);
   canvas.addEventListener('pointercancel', pointerEnd);
@@ -159,7 +182,7 @@
     if (named) {
       event.preventDefault();
       keyHandled = true;
-      queue(['key', named, 0, mods]);
+      queue(['key', named, 0, mods], event.timeStamp);
       return;
     }
     // Letters, digits and space by their place on the keyboard, as key codes
@@ -174,7 +197,7 @@
     if (event.ctrlKey && !keyCode) return;
     event.preventDefault();
     keyHandled = true;
-    if (keyCode) queue(['key', 0, keyCode, mods]);
+    if (keyCode) queue(['key', 0, keyCode, mods], event.timeStamp);
     if (typed && !event.ctrlKey && !event.altKey)
       for (let i = 0; i < event.key.length; i++) queue(['char', event.key.charCodeAt(i)]);
   });
@@ -226,16 +249,21 @@
     // Resolves when an event is queued or after timeout ms (-1: no limit).
     waitForEvent(timeout) {
       if (events.length > 0 || timeout === 0) return Promise.resolve();
+      stepInput = 0;
       return new Promise((resolve) => {
         let timer = 0;
         wake = () => { clearTimeout(timer); resolve(); };
         if (timeout > 0) timer = setTimeout(() => { wake = null; resolve(); }, timeout);
       });
     },
-    takeEvent: () => events.shift() || null,
+    takeEvent() {
+      const event = events.shift() || null;
+      if (event && event.at && !stepInput) stepInput = event.at;
+      return event;
+    },
     setTextEntry,
-    handSamples: (samples, asked) => sound.handSamples(samples, asked),
-    setOutputActive: (on) => sound.setOutputActive(on),
+    setOutput: (output) => sound.setOutput(output, stepInput),
+    played: (epoch) => sound.played(epoch),
     setCapture: (on) => sound.setCapture(on),
     note,
     programEnded,
@@ -255,10 +283,12 @@
     },
     // The sound device as it stands (zelvatro-sound.js, stats).
     audio: () => sound.stats(),
-    // Keeps a copy of every sample handed to the sound device from now on;
-    // tapped() returns them.
+    // Keeps a copy of every program sample the sound device plays from now
+    // on; tapped() resolves with them.
     tap: () => sound.tap(),
     tapped: () => sound.tapped(),
+    // Milliseconds from the start of navigation to the first frame.
+    readyAt: 0,
   };
 
   // --- Start ------------------------------------------------------------------------

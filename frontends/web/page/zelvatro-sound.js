@@ -2,7 +2,8 @@
 // audio-worklet.js), the microphone and what the program hands them. The
 // page (zelvatro-page.js) makes it with ZelvatroSound(host), where host
 // gives queue(event) for the program, note(text) for the page's line and
-// ended() once the program has ended.
+// ended() once the program has ended. The page calls setUpAudio() once the
+// first frame is on screen.
 'use strict';
 
 window.ZelvatroSound = function (host) {
@@ -14,17 +15,29 @@ window.ZelvatroSound = function (host) {
     context: null,
     node: null,
     failed: false,
-    active: false,
+    run: false,             // the output is meant to sound
     capture: false,
-    handed: 0,
+    epoch: 0,               // the program's count of output resets
+    position: 0,            // program samples the device has played in that epoch
+    output: null,           // the last hand-over, until the device exists
+    handOvers: 0,
     inputSamples: 0,
     inputPeak: 0,
-    tap: null,
+    tap: false,
     stats: new Map(),
     statsId: 0,
+    suspends: 0,            // suspensions of ours, which a stuck start must not be blamed on
+    stuck: false,           // the line says that the device does not start
+    sentAt: new Map(),      // hand-over id: {input, sent}
+    changes: [],            // {input, sent, heard}: what a change cost, in page milliseconds
   };
+  const kResumeTimeoutMs = 2000;
+  const kMaxChanges = 2000;
 
+  // Made at the first gesture or once the first frame is on screen, so the
+  // program's start does not wait for the sound device.
   function setUpAudio() {
+    if (audio.context || audio.failed || isEnded()) return;
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context || !window.AudioWorkletNode) {
       audio.failed = true;
@@ -38,57 +51,119 @@ window.ZelvatroSound = function (host) {
       // This browser will not run at 22050 Hz: the worklet resamples.
       audio.context = new Context({ latencyHint: 'interactive' });
     }
-    audio.context.audioWorklet.addModule('audio-worklet.js').then(() => {
-      const node = new AudioWorkletNode(audio.context, 'zelvatro-device', {
+    const context = audio.context;
+    context.addEventListener('statechange', () => {
+      if (context.state === 'running' && audio.stuck) {
+        audio.stuck = false;
+        note('');
+      }
+    });
+    context.audioWorklet.addModule('audio-worklet.js').then(() => {
+      if (isEnded()) return;
+      const node = new AudioWorkletNode(context, 'zelvatro-device', {
         numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [1],
       });
       node.port.onmessage = (event) => fromDevice(event.data);
-      node.connect(audio.context.destination);
+      node.connect(context.destination);
       audio.node = node;
-      node.port.postMessage({ type: 'active', on: audio.active });
+      if (audio.tap) node.port.postMessage({ type: 'tap', on: true });
+      if (audio.output) sendOutput(audio.output);
+      audio.output = null;
       if (!microphone.node) node.port.postMessage({ type: 'capture', on: audio.capture });
       if (microphone.source) microphone.source.connect(node);
     }).catch((error) => {
       audio.failed = true;
       note(`No sound: ${error.message || error}`);
     });
+    followActivity();
   }
 
   function fromDevice(message) {
-    if (message.type === 'need') queue(['need', message.count]);
-    else if (message.type === 'input') {
+    if (message.type === 'position' || message.type === 'need') {
+      if (message.epoch === audio.epoch) audio.position = message.position;
+      if (message.type === 'need') queue(['need']);
+    } else if (message.type === 'input') {
       audio.inputSamples += message.samples.length;
       for (const v of message.samples) audio.inputPeak = Math.max(audio.inputPeak, Math.abs(v));
       queue(['input', message.samples]);
-    }
-    else if (message.type === 'stats') {
+    } else if (message.type === 'stats') {
+      if (message.epoch === audio.epoch) audio.position = message.position;
+      for (const { id, frame } of message.applied) noteHeard(id, frame);
       const done = audio.stats.get(message.id);
       audio.stats.delete(message.id);
       if (done) done(message);
     }
   }
 
+  // A hand-over the device applied at this frame of its clock: when that is
+  // heard, on the page's clock.
+  function noteHeard(id, frame) {
+    const sent = audio.sentAt.get(id);
+    audio.sentAt.delete(id);
+    if (!sent || !audio.context) return;
+    const context = audio.context;
+    const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
+    const heard = stamp && stamp.performanceTime > 0
+      ? stamp.performanceTime + (frame / context.sampleRate - stamp.contextTime) * 1000
+      : performance.now() + (frame / context.sampleRate - context.currentTime +
+        (context.baseLatency || 0) + (context.outputLatency || 0)) * 1000;
+    if (audio.changes.length < kMaxChanges) audio.changes.push({ ...sent, heard });
+  }
+
   // Browsers start sound only from a gesture; the gesture itself still
   // reaches the program.
   function startAudio() {
-    for (const context of [audio.context, microphone.context])
-      if (context && context.state === 'suspended') context.resume();
+    setUpAudio();
+    for (const context of [audio.context, microphone.context]) resume(context);
     followActivity();
   }
   window.addEventListener('pointerup', startAudio, true);
 
-  function handSamples(samples, asked) {
-    audio.handed += samples.length;
-    if (audio.tap) audio.tap.push(samples.slice());
-    if (audio.node)
-      audio.node.port.postMessage({ type: 'samples', samples, asked }, [samples.buffer]);
+  // A device that does not start within a while (no usable sound device:
+  // the resume never settles, or the context stays suspended) is said so on
+  // the page; every promise here is answered, whatever becomes of the device.
+  function resume(context) {
+    if (!context || isEnded() || context.state === 'running' || context.state === 'closed') return;
+    context.resume().catch(() => {});
+    if (context !== audio.context) return;
+    const suspends = audio.suspends;
+    setTimeout(() => {
+      if (isEnded() || audio.suspends !== suspends || context.state === 'running' || context.state === 'closed') return;
+      // Before any gesture a browser may hold the start back on purpose.
+      if (navigator.userActivation && !navigator.userActivation.hasBeenActive) return;
+      audio.stuck = true;
+      note('No sound output (the sound device does not start); the program plays silently.');
+    }, kResumeTimeoutMs);
   }
 
-  function setOutputActive(on) {
-    audio.active = !!on;
-    if (audio.node) audio.node.port.postMessage({ type: 'active', on: audio.active });
-    followActivity();
+  function suspend(context) {
+    audio.suspends++;
+    context.suspend().catch(() => {});
   }
+
+  function sendOutput(message) {
+    audio.node.port.postMessage({ type: 'output', ...message },
+      message.samples.length > 0 ? [message.samples.buffer] : []);
+  }
+
+  // What the output plays from now on (frontends/web/wave_web.cpp); inputAt:
+  // when the oldest input of the program's step that made it came.
+  function setOutput(message, inputAt) {
+    if (message.epoch !== audio.epoch) {
+      audio.epoch = message.epoch;
+      audio.position = 0;
+    }
+    message.id = ++audio.handOvers;
+    if (message.run && inputAt) audio.sentAt.set(message.id, { input: inputAt, sent: performance.now() });
+    if (audio.node) sendOutput(message);
+    else audio.output = message;
+    if (message.run !== audio.run) {
+      audio.run = message.run;
+      followActivity();
+    }
+  }
+
+  const played = (epoch) => (epoch === audio.epoch ? audio.position : 0);
 
   // With nothing to play or record the sound device is suspended after a
   // while (what it still holds has played by then), so an idle page costs
@@ -99,13 +174,23 @@ window.ZelvatroSound = function (host) {
     clearTimeout(idleTimer);
     const context = audio.context;
     if (!context || isEnded()) return;
-    if (audio.active || audio.capture) {
-      if (context.state === 'suspended') context.resume();
+    if (audio.run || audio.capture) {
+      resume(context);
       return;
     }
     idleTimer = setTimeout(() => {
-      if (!audio.active && !audio.capture && context.state === 'running') context.suspend();
+      if (!audio.run && !audio.capture && context.state === 'running') suspend(context);
     }, kIdleSuspendMs);
+  }
+
+  // The sound device's figures, or null when there is none.
+  function deviceStats(extra = {}) {
+    if (!audio.node || isEnded()) return Promise.resolve(null);
+    const id = ++audio.statsId;
+    return new Promise((resolve) => {
+      audio.stats.set(id, resolve);
+      audio.node.port.postMessage({ type: 'stats', id, ...extra });
+    });
   }
 
   // --- Microphone ---------------------------------------------------------------
@@ -180,47 +265,61 @@ window.ZelvatroSound = function (host) {
     followActivity();
   }
 
-  // Stops the microphone and closes the sound devices at the program's end.
+  // Stops the microphone and closes the sound devices at the program's end;
+  // a question to the device still open is answered with nothing.
   function close() {
     clearTimeout(idleTimer);
     if (microphone.stream) for (const track of microphone.stream.getTracks()) track.stop();
     for (const context of [audio.context, microphone.context])
       if (context) context.close().catch(() => {});
+    for (const done of audio.stats.values()) done(null);
+    audio.stats.clear();
   }
 
-  // The sound device as it stands: rates, samples handed to it, played by
-  // it, still queued or asked for, underruns, samples recorded and their
-  // largest magnitude; latencies in seconds.
-  function stats() {
-    const base = {
-      state: audio.context ? audio.context.state : 'none',
-      sampleRate: audio.context ? audio.context.sampleRate : 0,
-      baseLatency: audio.context ? audio.context.baseLatency || 0 : 0,
-      outputLatency: audio.context ? audio.context.outputLatency || 0 : 0,
-      handed: audio.handed,
+  // The sound device as it stands: its context's state, rates and latencies
+  // (seconds); the program samples it has played (`position`), holds ahead
+  // (`held`) and asks for more how early (`lead`); its clock (`frame`), its
+  // silent frames while meant to sound and where they fell (`silences`,
+  // frames of that clock); samples recorded and their largest magnitude;
+  // `changes`: for each change of the sound after an input, when the input
+  // came, when the device was handed the change and when it is heard (page
+  // milliseconds).
+  async function stats() {
+    const device = await deviceStats();
+    const context = audio.context;
+    return {
+      state: context ? context.state : 'none',
+      sampleRate: context ? context.sampleRate : 0,
+      baseLatency: context ? context.baseLatency || 0 : 0,
+      outputLatency: context ? context.outputLatency || 0 : 0,
+      running: audio.run,
+      handOvers: audio.handOvers,
+      position: audio.position,
+      held: 0,
+      lead: 0,
+      silentFrames: 0,
+      silences: [],
+      frame: 0,
+      ...(device ? {
+        position: device.position, held: device.held, lead: device.lead, frame: device.frame,
+        silentFrames: device.silentFrames, silences: device.silences,
+      } : {}),
+      changes: audio.changes.slice(),
       inputSamples: audio.inputSamples,
       inputPeak: audio.inputPeak,
     };
-    if (!audio.node || isEnded()) return Promise.resolve(base);
-    const id = ++audio.statsId;
-    return new Promise((resolve) => {
-      audio.stats.set(id, (device) => resolve({ ...base, ...device }));
-      audio.node.port.postMessage({ type: 'stats', id });
-    });
   }
 
-  // Keeps a copy of every sample handed to the sound device from now on;
-  // tapped() returns them.
-  function tap() { audio.tap = []; }
-  function tapped() {
-    const chunks = audio.tap || [];
-    const all = new Int16Array(chunks.reduce((n, c) => n + c.length, 0));
-    let at = 0;
-    for (const c of chunks) { all.set(c, at); at += c.length; }
-    return Array.from(all);
+  // Keeps a copy of every program sample the sound device plays from now
+  // on; tapped() returns them (and starts the copy afresh).
+  function tap() {
+    audio.tap = true;
+    if (audio.node) audio.node.port.postMessage({ type: 'tap', on: true });
+  }
+  async function tapped() {
+    const device = await deviceStats({ tapped: true });
+    return device ? Array.from(device.tapped) : [];
   }
 
-  setUpAudio();
-  followActivity();
-  return { startAudio, handSamples, setOutputActive, setCapture, close, stats, tap, tapped };
+  return { setUpAudio, startAudio, setOutput, played, setCapture, close, stats, tap, tapped };
 };
