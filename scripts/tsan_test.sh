@@ -51,4 +51,24 @@ if [ -s "$work/stderr" ]; then
   exit 1
 fi
 grep -q '"playing":true' "$work/states" || { echo "tsan: the storm did not play" >&2; exit 1; }
-echo "tsan: audio and wave tests and the window run with --mic, --record and a slider storm: no reports"
+
+# Second starts on the same display while the first plays: each request
+# crosses from the single-instance listener's thread to the GUI thread.
+printf 'tap 218 36\nwait 3000\nstate -\n' >"$work/play.zvs"
+# shellcheck disable=SC2016  # expanded by the inner shell
+XDG_RUNTIME_DIR="$work" xvfb-run -a -s "-screen 0 480x640x24 -nolisten tcp" sh -c '
+  "$0" --scale 1 --script "$1" >"$2/first.states" 2>"$2/first.stderr" & first=$!
+  sleep 1
+  for i in 1 2 3 4 5 6 7 8 9 10; do "$0" 2>>"$2/second.stderr" || exit 1; done
+  wait $first' "$build"/zelvatro "$work/play.zvs" "$work" || {
+  cat "$work/first.stderr" "$work/second.stderr" >&2
+  echo "tsan: the window run with second starts failed" >&2
+  exit 1
+}
+if [ -s "$work/first.stderr" ] || [ "$(grep -c 'was brought to the front' "$work/second.stderr")" -ne 10 ]; then
+  cat "$work/first.stderr" "$work/second.stderr" >&2
+  echo "tsan: the window run with second starts wrote to standard error, or a second start did not hand over" >&2
+  exit 1
+fi
+echo "tsan: audio, wave and single-instance tests, the window run with --mic, --record and a slider storm," \
+  "and second starts while it plays: no reports"
