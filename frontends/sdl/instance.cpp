@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -464,9 +465,15 @@ std::string InstanceRegistryBase(const std::string& display, std::string* proble
   std::string folder;
   if (!InstanceFolder(&folder, problem)) return "";
   std::string name = "/zelvatro-" + Encode(display, true);
-  // A socket's name has room for 107 bytes.
-  if (folder.size() + name.size() + sizeof(".socket") > sizeof(sockaddr_un::sun_path))
-    name = "/zelvatro-" + std::to_string(std::hash<std::string>()(display));
+  // A socket's name has room for 107 bytes; past that a hash of the display
+  // that every build computes alike (FNV-1a).
+  if (folder.size() + name.size() + sizeof(".socket") > sizeof(sockaddr_un::sun_path)) {
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : display) hash = (hash ^ c) * 1099511628211ull;
+    char hex[17];
+    std::snprintf(hex, sizeof(hex), "%016llx", static_cast<unsigned long long>(hash));
+    name = std::string("/zelvatro-") + hex;
+  }
   return folder + name;
 }
 

@@ -289,6 +289,20 @@ TEST(InstanceFolder, OnlyAFolderOfThisUserThatNobodyElseEnters) {
   EXPECT_NE(problem.find("$XDG_RUNTIME_DIR " + open + " is not private (other users may enter it)"),
             std::string::npos)
       << problem;
+
+  // A display's name too long for a socket's 107 bytes: a hash of it.
+  std::string deep = root + "/" + std::string(40, 'd'), display = std::string(50, 'h') + ":77";
+  ASSERT_TRUE(PrivateFolder(deep, true, &why)) << why;
+  setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
+  std::string base = InstanceRegistryBase(display, &problem);
+  EXPECT_EQ(base.rfind(deep + "/zelvatro-", 0), 0u) << base;
+  EXPECT_LT((base + ".socket").size(), sizeof(sockaddr_un::sun_path));
+  EXPECT_EQ(InstanceRegistryBase(display, &problem), base);
+  EXPECT_NE(InstanceRegistryBase(display + "8", &problem), base);
+  EXPECT_EQ(InstanceRegistryBase(":77", &problem), deep + "/zelvatro-:77");
+  std::string note;
+  EXPECT_EQ(ClaimOrAsk(base, "raise", &note), InstanceClaim::Claimed) << note;
+  StopInstanceRegistry();
   unsetenv("XDG_RUNTIME_DIR");
   std::filesystem::remove_all(root);
 }
