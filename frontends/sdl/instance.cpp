@@ -436,7 +436,17 @@ void StopInstanceRegistry() {
   g_lockFd = -1;
 }
 
-void SetInstanceFileToOpen(const std::string& absolutePath) { g_fileToOpen = absolutePath; }
+void SetInstanceFileToOpen(const std::string& absolutePath) {
+  g_fileToOpen = absolutePath;
+  // The running program has a folder of its own: a relative name (one that
+  // realpath could not resolve, a missing file) is made absolute here.
+  if (!g_fileToOpen.empty() && g_fileToOpen[0] != '/') {
+    if (char* here = getcwd(nullptr, 0)) {
+      g_fileToOpen = std::string(here) + "/" + g_fileToOpen;
+      std::free(here);
+    }
+  }
+}
 
 void SetInstanceWakeHook(void (*wake)()) {
   g_wake = wake;
@@ -487,7 +497,18 @@ int StartInstanceRegistry(bool workRequested) {
     std::fprintf(stderr, "zelvatro: starting without looking for another Zelvatro on this display\n");
     return -1;
   }
-  bool openFile = !g_fileToOpen.empty() && !workRequested;
+  // A file this start cannot read is not handed over: it says why itself,
+  // here or (when it is the first) where the program opens it.
+  std::string unreadable;
+  if (!g_fileToOpen.empty()) {
+    int fd = open(g_fileToOpen.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st;
+    int error = fd < 0 ? errno : fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EISDIR;
+    if (fd >= 0) close(fd);
+    if (error == EISDIR) unreadable = "it is not a regular file";
+    else if (error) unreadable = std::strerror(error);
+  }
+  bool openFile = !g_fileToOpen.empty() && !workRequested && unreadable.empty();
   switch (ClaimOrAsk(base, openFile ? OpenRequest(g_fileToOpen) : "raise", &note)) {
     case InstanceClaim::Claimed: {
       // Registered after the listener thread exists, so it runs before that thread's destructor.
@@ -507,6 +528,11 @@ int StartInstanceRegistry(bool workRequested) {
                "--script and --record need a program of their own (end that one, or add --headless), "
                "so nothing was run or written\n",
                stderr);
+    return 2;
+  }
+  if (!unreadable.empty()) {
+    std::fprintf(stderr, "zelvatro: another Zelvatro runs on this display and was brought to the front; "
+                 "cannot open %s there: %s\n", Printable(g_fileToOpen).c_str(), unreadable.c_str());
     return 2;
   }
   if (openFile) {

@@ -12,8 +12,9 @@
 #include <string>
 
 // A second start then asks the running program to open this file (an
-// absolute path) instead of only coming to the front. Called by the front end
-// before StartInstanceRegistry.
+// absolute path; a relative one is taken from the current folder) instead of
+// only coming to the front. Called by the front end before
+// StartInstanceRegistry.
 void SetInstanceFileToOpen(const std::string& absolutePath);
 // In the running program: opens a file a second start handed over. Called on
 // the GUI thread from the window front end's event handling (which may be

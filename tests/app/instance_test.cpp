@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,10 +14,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -223,6 +226,90 @@ TEST_F(Registry, SlowClientsHoldUpNothing) {
   std::printf("with %zu slow clients: a request answered in %.1f ms, the stop took %.1f ms\n", slow.size(),
               askMs, stopMs);
   for (int fd : slow) close(fd);
+}
+
+// What the program running on the display (a forked child) was asked to do,
+// one line a request, written to a pipe as its GUI thread runs them.
+int g_report = -1;
+void ReportRaise() { (void)!write(g_report, "raise\n", 6); }
+void ReportOpen(const char* path) {
+  std::string line = std::string("open ") + path + "\n";
+  (void)!write(g_report, line.data(), line.size());
+}
+
+std::string ReadReport(int fd, int lines) {
+  std::string got;
+  char c;
+  while (lines > 0) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 2000) <= 0 || read(fd, &c, 1) != 1) break;
+    got += c;
+    lines -= c == '\n';
+  }
+  return got;
+}
+
+// The front end's whole hand-over: a second start with a file (a relative
+// name made absolute) has the running program raise and open it; one it
+// cannot read, or one with work of its own to do, only raises it and exits 2.
+TEST_F(Registry, SecondStartsHandOverFilesAndWork) {
+  setenv("DISPLAY", ":91.0", 1);
+  unsetenv("SDL_VIDEODRIVER");
+  setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+  int report[2], claimed[2];
+  ASSERT_EQ(pipe(report), 0);
+  ASSERT_EQ(pipe(claimed), 0);
+  pid_t running = fork();
+  if (running == 0) {
+    g_report = report[1];
+    SetRaiseHook(ReportRaise);
+    g_instanceOpenFile = ReportOpen;
+    if (StartInstanceRegistry(false) != -1) _exit(1);
+    (void)!write(claimed[1], "y", 1);
+    for (int i = 0; i < 1000; ++i) {  // the GUI thread, for at most 5 s
+      DeliverInstanceRequests();
+      usleep(5000);
+    }
+    _exit(0);
+  }
+  close(report[1]);
+  char byte;
+  ASSERT_EQ(read(claimed[0], &byte, 1), 1);
+  std::ofstream(dir_ + "/song.zvp") << "zelvatro-patch 1\n";
+  char* before = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  struct Case {
+    std::string file;
+    bool work;
+    int code;
+    std::string said, done;
+  } cases[] = {
+      {"song.zvp", false, 0, "another Zelvatro runs on this display; " + dir_ + "/song.zvp was opened there",
+       "raise\nopen " + dir_ + "/song.zvp\n"},
+      {"missing.zvp", false, 2, "cannot open " + dir_ + "/missing.zvp there: No such file or directory", "raise\n"},
+      {".", false, 2, "there: it is not a regular file", "raise\n"},
+      {"song.zvp", true, 2, "so nothing was run or written", "raise\n"},
+      {"", false, 0, "another Zelvatro runs on this display and was brought to the front\n", "raise\n"},
+  };
+  for (const Case& c : cases) {
+    SetInstanceFileToOpen(c.file);
+    testing::internal::CaptureStderr();
+    int code = StartInstanceRegistry(c.work);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, c.code) << c.file;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_EQ(ReadReport(report[0], int(std::count(c.done.begin(), c.done.end(), '\n'))), c.done) << c.file;
+  }
+  ASSERT_EQ(chdir(before), 0);
+  std::free(before);
+  SetInstanceFileToOpen("");
+  kill(running, SIGKILL);
+  waitpid(running, nullptr, 0);
+  close(report[0]);
+  close(claimed[0]);
+  close(claimed[1]);
+  unsetenv("DISPLAY");
+  unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST(InstanceDisplay, OneNameForEachWayOfWritingADisplay) {
