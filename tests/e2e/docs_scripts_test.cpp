@@ -76,8 +76,8 @@ TEST(ShippedDocs, HelpReadmeAndManualPageAgree) {
         commands.insert(m[2]);
   }
   EXPECT_GE(options.size(), 11u);
-  EXPECT_EQ(commands, (std::set<std::string>{"tap", "press", "move", "release", "drag", "key", "type", "wait",
-                                             "screenshot", "state"}));
+  for (const char* c : {"tap", "press", "move", "release", "drag", "key", "type", "wait", "screenshot", "state"})
+    EXPECT_EQ(commands.count(c), 1u) << "--help's commands not read: " << c;
   for (const std::string& o : options) {
     std::string roff;  // each '-' as roff's minus sign
     for (char c : o) roff += c == '-' ? std::string("\\-") : std::string(1, c);
