@@ -304,6 +304,64 @@ describe('without a sound gesture or a microphone permission', () => {
   });
 });
 
+describe('when the sound device fails', () => {
+  // The context made before any gesture rests until one.
+  const deviceMade = '(async () => { while ((await window.zelvatro.audio()).state === "none") ' +
+    'await new Promise((r) => setTimeout(r, 20)); return (await window.zelvatro.audio()).state; })()';
+
+  test('an end while the device rests or starts leaves no promise rejected unhandled', async () => {
+    const server = await startServer();
+    const browser = await launchBrowser({ autoplay: false });
+    try {
+      for (const when of ['at once', 'after Play']) {
+        const page = await openProgram(browser, server.url, phone);
+        assert.equal(await evaluateWithoutGesture(page, deviceMade), 'suspended');
+        if (when === 'after Play') {
+          const s = await state(page);
+          await tap(page, ...rectCentre(windowByText(s, 'Play').rect));
+          await waitForState(page, (t) => t.patch.playing, 'playing');
+          await sleep(1000);
+        }
+        // The key is a gesture: a resume is pending when the end closes the device.
+        await page.keyboard.down('Control');
+        await page.keyboard.press('KeyQ');
+        await page.keyboard.up('Control');
+        assert.equal(await page.evaluate(() => window.zelvatro.ended), 0);
+        await sleep(500);
+        assert.deepEqual(await page.evaluate(() => window.rejections), [], when);
+        assert.deepEqual(page.errors, [], when);
+        await page.close();
+      }
+    } finally {
+      await browser.close();
+      await server.stop();
+    }
+  });
+
+  test('a device that never starts is said so on the page', async () => {
+    const server = await startServer();
+    const browser = await launchBrowser({ autoplay: false });
+    try {
+      // As in a browser without a usable sound device: the resume never settles.
+      const page = await openProgram(browser, server.url, phone, {
+        init: () => { AudioContext.prototype.resume = () => new Promise(() => {}); },
+      });
+      assert.equal(await evaluateWithoutGesture(page, deviceMade), 'suspended');
+      const s = await state(page);
+      await tap(page, ...rectCentre(windowByText(s, 'Play').rect));
+      await waitForState(page, (t) => t.patch.playing, 'playing');
+      assert.equal(await page.$eval('#note', (n) => n.hidden), true);
+      await page.waitForFunction(() => !document.getElementById('note').hidden, { polling: 100, timeout: 4000 });
+      assert.equal(await page.$eval('#note', (n) => n.textContent),
+        'No sound output (the sound device does not start); the program plays silently.');
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await browser.close();
+      await server.stop();
+    }
+  });
+});
+
 describe('installed', () => {
   test('the page is installable, and the service worker starts it with the server gone', async () => {
     const server = await startServer();

@@ -75,12 +75,22 @@ export const phone = { width: 390, height: 844, deviceScaleFactor: 2, isMobile: 
 
 // Opens the page and waits for its first frame; returns the milliseconds
 // from navigation to that frame.
-export async function openProgram(browser, url, viewport = phone) {
+// Unhandled rejections are also kept by the page itself
+// (window.rejections), for drivers that do not report them; `init` runs in
+// the page before its own scripts.
+export async function openProgram(browser, url, viewport = phone, { init } = {}) {
   const page = await browser.newPage();
   await page.setViewport(viewport);
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   page.errors = errors;
+  await page.evaluateOnNewDocument(() => {
+    window.rejections = [];
+    window.addEventListener('unhandledrejection', (event) => {
+      window.rejections.push(String((event.reason && event.reason.message) || event.reason));
+    });
+  });
+  if (init) await page.evaluateOnNewDocument(init);
   const started = Date.now();
   await page.goto(url);
   await evaluateWithoutGesture(page, 'window.zelvatro.ready');
