@@ -248,7 +248,8 @@ Asked Ask(const std::string& socketPath, const std::string& request, Clock::time
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
     int error = errno;
     close(fd);
-    return error == ENOENT || error == ECONNREFUSED ? Asked::NoHolder : Asked::NoAnswer;
+    // No socket yet or any more, or its queue full for a moment: asked again.
+    return error == ENOENT || error == ECONNREFUSED || error == EAGAIN ? Asked::NoHolder : Asked::NoAnswer;
   }
   if (!SameUser(fd)) {
     close(fd);
