@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 
 #include "app/app.h"
+#include "app/document.h"
 #include "audio/audio.h"
 #include "diagram/diagram.h"
 #include "panels/panels.h"
@@ -34,8 +35,21 @@ void ShowAboutBox(int) {
   DialogBoxIndirectParam(FindDialogResource(IDD_ABOUT), g_mainWindow, HelpDialogProc, 0);
 }
 
-void RunDelete(int) { DeleteCommand(); }
+// Each add and delete is one undo step of its own.
+void RunDelete(int) {
+  DeleteCommand();
+  CommitEdit();
+}
+void RunAdd(int id) {
+  AddModuleCommand(id);
+  CommitEdit();
+}
 void RunEvaluate(int) { EvaluatePatch(); }
+void RunSave(int) { SaveCommand(); }
+void RunUndo(int) { UndoCommand(); }
+void RunRedo(int) { RedoCommand(); }
+// Only wakes the message loop, which opens the file outside any modal loop.
+void RunOpenRequest(int) {}
 
 struct Command {
   int id;
@@ -46,13 +60,17 @@ const Command kCommands[] = {
     {IDM_EXIT, CloseMainWindow},
     {IDM_ABOUT, ShowAboutBox},
     {ID_DELETE, RunDelete},
-    {ID_ADD_ADDER, AddModuleCommand},
-    {ID_ADD_MULTIPLIER, AddModuleCommand},
-    {ID_ADD_OSCILLATOR, AddModuleCommand},
-    {ID_ADD_NOISE, AddModuleCommand},
-    {ID_ADD_VOLUME, AddModuleCommand},
-    {ID_ADD_MICROPHONE, AddModuleCommand},
+    {ID_ADD_ADDER, RunAdd},
+    {ID_ADD_MULTIPLIER, RunAdd},
+    {ID_ADD_OSCILLATOR, RunAdd},
+    {ID_ADD_NOISE, RunAdd},
+    {ID_ADD_VOLUME, RunAdd},
+    {ID_ADD_MICROPHONE, RunAdd},
     {ID_EVALUATE, RunEvaluate},
+    {ID_SAVE, RunSave},
+    {ID_UNDO, RunUndo},
+    {ID_REDO, RunRedo},
+    {ID_OPEN_REQUEST, RunOpenRequest},
 };
 
 LResult OnCommand(Window window, WParam wParam, LParam lParam) {
@@ -124,8 +142,10 @@ LResult OnCreate(Window window) {
     SendMessage(window, WM_CLOSE, 0, 0);
     return 0;
   }
-  BuildDefaultPatch();
+  // A refused start file ends the start (the creation fails).
+  if (!BuildStartPatch()) return -1;
   OpenSelectedPanel(0);
+  ResetHistory();
   return 0;
 }
 

@@ -1,6 +1,7 @@
 // Start-up: strings, the single-instance check, the window classes, the main
 // window and the message loop.
 #include "app/app.h"
+#include "app/document.h"
 
 #include "audio/automation.h"
 #include "panels/automation.h"
@@ -89,6 +90,12 @@ void RegisterStateHooks() {
 // The low bit asks the platform to bring the window's owned windows up too.
 void BringToFront(Window window) { SetForegroundWindow(Window(uintptr_t(window) | 1)); }
 
+// A release ends a drag (a move, a link, a slider); Return and Tab end a typed value.
+bool EndsEdit(const Message& m) {
+  if (m.message == WM_LBUTTONUP) return true;
+  return m.message == WM_KEYDOWN && (m.wParam == VK_RETURN || m.wParam == VK_TAB);
+}
+
 }  // namespace
 
 bool InitInstance(Instance instance, int showCommand) {
@@ -112,11 +119,20 @@ int WinMain(Instance instance, Instance, const char*, int showCommand) {
   RegisterStateHooks();
   if (!InitInstance(instance, showCommand)) return 0;
   AccelTable* accelerators = LoadAccelerators(IDR_ACCEL);
+  AccelTable* documentKeys = LoadAccelerators(IDR_DOCUMENT_ACCEL);
   Message message;
   while (GetMessage(&message)) {
+    // A press ends what was typed before it (one typed value, one undo step).
+    if (message.message == WM_LBUTTONDOWN) CommitEdit();
     if (TranslateAccelerator(message.window, accelerators, &message)) continue;
+    if (TranslateAccelerator(g_mainWindow, documentKeys, &message)) continue;
     TranslateMessage(&message);
     DispatchMessage(&message);
+    if (message.message == WM_LBUTTONDOWN)
+      NoteSelection();
+    else if (EndsEdit(message))
+      CommitEdit();
+    OpenRequestedFiles();  // here no dialog or menu is open
   }
   return int(message.wParam);
 }

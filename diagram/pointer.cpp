@@ -116,17 +116,6 @@ void DropLink() {
   }
 }
 
-// The lowest diagram row a module may reach: inside the frame, and above the
-// menu bar, which lies over the bottom of the diagram area.
-int32_t ReachableBottom() {
-  int32_t bottom = g_diagramHeight - kFrameGap;
-  if (IsWindow(g_menuBar) && IsWindowVisible(g_menuBar)) {
-    Point barTop = ScreenToClient(g_mainWindow, Point{0, GetWindowRect(g_menuBar).top});
-    bottom = std::min(bottom, barTop.y - g_diagramTop);
-  }
-  return bottom;
-}
-
 // The centre is kept where the whole icon square stays inside the frame and
 // in sight, so a moved module can always be reached again.
 void MoveSelected() {
@@ -140,6 +129,17 @@ void MoveSelected() {
 }
 
 }  // namespace
+
+// The lowest diagram row a module may reach: inside the frame, and above the
+// menu bar, which lies over the bottom of the diagram area.
+int32_t ReachableBottom() {
+  int32_t bottom = g_diagramHeight - kFrameGap;
+  if (IsWindow(g_menuBar) && IsWindowVisible(g_menuBar)) {
+    Point barTop = ScreenToClient(g_mainWindow, Point{0, GetWindowRect(g_menuBar).top});
+    bottom = std::min(bottom, barTop.y - g_diagramTop);
+  }
+  return bottom;
+}
 
 // The pointer is where the press is, too: the repaint that ends a press draws
 // a connect drag's band to it, and no move has come yet.

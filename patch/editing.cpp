@@ -74,6 +74,10 @@ void AddModuleCommand(int command) {
     return;
   }
   const int32_t index = g_moduleCount;
+  // The record may have held a deleted module: a kind without a parameter
+  // keeps none of its values (the patch's text and `state` show none).
+  Module& record = g_modules[index];
+  record.param = record.phase = record.waveform = 0;
   entry->add(index, g_diagramWidth / 2, g_diagramHeight / 2);
   // Without a block the module must not join the patch: the evaluator and its
   // panel would write and read through the null block. The window is closing.

@@ -115,9 +115,13 @@ void AddVolume(int32_t index, int32_t x, int32_t y) {
   if (CreateModule(index, x, y, kVolume)) g_modules[index].param = kVolumeLevel;
 }
 
-void AddMicrophone(int32_t index, int32_t x, int32_t y) {
+bool AddMicrophoneRecord(int32_t index, int32_t x, int32_t y) {
   g_micModule = index;
-  if (!CreateModule(index, x, y, kMicrophone)) return;
+  return CreateModule(index, x, y, kMicrophone);
+}
+
+void AddMicrophone(int32_t index, int32_t x, int32_t y) {
+  if (!AddMicrophoneRecord(index, x, y)) return;
   if (StartCapture() != 0) {
     FailAndClose(u"Unable to record Audio");
     return;

@@ -10,6 +10,8 @@ void AddMultiplier(int32_t index, int32_t x, int32_t y);
 void AddNoise(int32_t index, int32_t x, int32_t y);
 void AddVolume(int32_t index, int32_t x, int32_t y);
 void AddMicrophone(int32_t index, int32_t x, int32_t y);
+// The Microphone's record alone, for a capture that is already running.
+bool AddMicrophoneRecord(int32_t index, int32_t x, int32_t y);
 void BuildDefaultPatch();
 
 // Editing commands of the main window (ID_ADD_* and ID_DELETE).

@@ -16,6 +16,7 @@ constexpr int IDS_MICROPHONE_CLASS = 40017;
 // Menu bar definition (data) and its menu; accelerators.
 constexpr int IDR_MENUBAR = 102;
 constexpr int IDR_ACCEL = 3;
+constexpr int IDR_DOCUMENT_ACCEL = 4;
 
 // Dialogs.
 constexpr int IDD_ABOUT = 103;
@@ -60,6 +61,11 @@ constexpr int ID_ADD_NOISE = 109;
 constexpr int ID_ADD_VOLUME = 111;
 constexpr int ID_ADD_MICROPHONE = 114;
 constexpr int ID_EVALUATE = 115;
+// The patch as a document (keys only, no toolbar buttons).
+constexpr int ID_SAVE = 40101;
+constexpr int ID_UNDO = 40102;
+constexpr int ID_REDO = 40103;
+constexpr int ID_OPEN_REQUEST = 40104;  // a file dropped or sent by a second start
 
 // The one timer.
 constexpr int ID_CAPTURE_TIMER = 101;

@@ -55,9 +55,18 @@ const MenuPopupResource kMenuBarPopups[] = {
 };
 
 constexpr uint8_t kCtrlKey = FVIRTKEY | FCONTROL | FNOINVERT;
+constexpr uint8_t kCtrlShiftKey = kCtrlKey | FSHIFT;
 const AccelResource kMainAccelerators[] = {
     {kCtrlKey, 'A', IDM_ABOUT},
     {kCtrlKey, 'Q', ID_QUIT},
+};
+
+// Sent to the main window wherever the focus is.
+const AccelResource kDocumentAccelerators[] = {
+    {kCtrlKey, 'S', ID_SAVE},
+    {kCtrlKey, 'Z', ID_UNDO},
+    {kCtrlKey, 'Y', ID_REDO},
+    {kCtrlShiftKey, 'Z', ID_REDO},
 };
 
 }  // namespace
@@ -74,6 +83,7 @@ const int32_t kMenuCount = int32_t(std::size(kMenus));
 
 const AccelTableResource kAccelerators[] = {
     {IDR_ACCEL, kMainAccelerators, int32_t(std::size(kMainAccelerators))},
+    {IDR_DOCUMENT_ACCEL, kDocumentAccelerators, int32_t(std::size(kDocumentAccelerators))},
 };
 const int32_t kAcceleratorCount = int32_t(std::size(kAccelerators));
 

@@ -8,9 +8,19 @@
 struct FrontEndOptions;
 struct WaveDriver;
 
+// A program that keeps patches in files: every hook runs on the GUI thread.
+struct PatchHooks {
+  void (*startWith)(const std::string& file);        // before the run; "" for the default patch
+  void (*setSaveFolder)(std::string (*folder)());    // where Ctrl+S puts a patch without a file
+  bool (*open)(const std::string& path, std::string* error);  // script `open`
+  bool (*save)(const std::string& path, std::string* error);  // script `save`
+  void (*requestOpen)(const std::string& path);      // a dropped file: opened from the queue
+};
+
 struct ProgramEntry {
   void (*setup)();  // after the platform is ready: resources, control classes
   int (*run)();     // the program's WinMain; returns its exit code
+  const PatchHooks* patches = nullptr;  // nullptr: a program without patch files
 };
 
 // What one front end brings. Every hook except idle may be nullptr.
@@ -49,3 +59,6 @@ int RunFrontEnd(int argc, char** argv, const ProgramEntry& program, const FrontE
 // there is no main window (a program still running then would wait forever,
 // so the caller ends the run).
 bool CloseMainWindowAtScriptEnd();
+
+// The running program's patch hooks; nullptr when it has none.
+const PatchHooks* ProgramPatches();

@@ -38,7 +38,8 @@ bool ParseNumber(const std::string& name, const std::string& text, int low, int 
 }  // namespace
 
 const char* UsageText() {
-  return "Usage: zelvatro [options]\n"
+  return "Usage: zelvatro [options] [FILE.zvp]\n"
+         "  FILE.zvp                start with this patch instead of the default one\n"
          "  --headless              no window: virtual screen, clock and audio devices\n"
          "  --script FILE           run the commands of FILE ('-' for standard input)\n"
          "  --scale N               window front end: show the screen N times enlarged\n"
@@ -58,6 +59,7 @@ const char* UsageText() {
          "  wait MS                    let MS milliseconds pass (virtual time headless)\n"
          "  screenshot FILE.png        the 240 by 320 screen\n"
          "  state FILE.json | state -  the program's state as one JSON line\n"
+         "  save FILE.zvp | open FILE.zvp   the patch to or from a file\n"
          "\n"
          "Exit codes: 0 after a normal end, 2 for bad options, scripts or files.\n"
          "The manual: man zelvatro\n";
@@ -75,6 +77,19 @@ bool ParseOptions(int argc, char** argv, FrontEndOptions* o, std::string* error)
   std::set<std::string> seen;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i], value;
+    // Anything that is not an option is the patch file.
+    if (arg.empty() || arg[0] != '-') {
+      if (!o->patchFile.empty()) {
+        *error = "one patch file at most, not '" + o->patchFile + "' and '" + arg + "'";
+        return false;
+      }
+      if (arg.empty()) {
+        *error = "the patch file needs a name, not an empty one";
+        return false;
+      }
+      o->patchFile = arg;
+      continue;
+    }
     // A second value would silently replace the first.
     if (!seen.insert(arg == "-h" ? "--help" : arg).second) {
       *error = "option " + arg + " is given twice";

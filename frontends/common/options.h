@@ -9,6 +9,7 @@ struct FrontEndOptions {
   int scale = 0;       // 0: the largest whole factor that fits the display
   std::string micFile, recordFile, audioDevice, waveFault;
   int failAlloc = 0;
+  std::string patchFile;  // the patch to start with, empty for the default one
 };
 
 // False with a one-line message for unknown options and bad values.

@@ -1,6 +1,10 @@
 // zelvatro: the program behind every front end.
 #include "frontends/common/program.h"
 #include "app/app.h"
+
+#include <cstdio>
+
+#include "app/document.h"
 #include "platform/core/resources.h"
 #include "platform/ui/controls.h"
 #include "resources/resources.h"
@@ -12,8 +16,17 @@ void Setup() {
   RegisterControlClasses();
 }
 
-int Run() { return WinMain(nullptr, nullptr, "", 1); }
+// A refused start file ends the start with its message and code 2.
+int Run() {
+  int code = WinMain(nullptr, nullptr, "", 1);
+  if (StartRefusal().empty()) return code;
+  std::fprintf(stderr, "zelvatro: %s\n", StartRefusal().c_str());
+  return 2;
+}
+
+const PatchHooks kPatchHooks = {SetStartPatchFile, SetSaveFolderHook, OpenPatchFile, SavePatchFile,
+                                RequestOpenPatchFile};
 
 }  // namespace
 
-const ProgramEntry kZelvatroProgram = {Setup, Run};
+const ProgramEntry kZelvatroProgram = {Setup, Run, &kPatchHooks};

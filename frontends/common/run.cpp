@@ -16,6 +16,7 @@ namespace {
 
 bool g_closeSent = false;
 const FrontEnd* g_frontEnd = nullptr;
+const PatchHooks* g_patches = nullptr;
 
 // After a failed run the recording is not left under its name.
 void Cleanup(bool failed) {
@@ -32,6 +33,8 @@ int Fail(const std::string& message) {
 }
 
 }  // namespace
+
+const PatchHooks* ProgramPatches() { return g_patches; }
 
 bool CloseMainWindowAtScriptEnd() {
   if (!g_closeSent) {
@@ -74,6 +77,9 @@ int RunFrontEnd(int argc, char** argv, const ProgramEntry& program, const FrontE
     int code = chosen->handOver(o);
     if (code >= 0) return code;
   }
+  g_patches = program.patches;
+  if (!o.patchFile.empty() && !g_patches) return Fail("this program opens no patch files");
+  if (g_patches) g_patches->startWith(o.patchFile);
   if (!o.script.empty() && !OpenScript(o.script, &error)) return Fail(error);
 
   g_frontEnd = chosen;

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include "frontends/common/frontend_main.h"
 #include "platform/core/automation.h"
 #include "platform/core/clock.h"
 #include "platform/core/frontend.h"
@@ -225,6 +226,15 @@ void State(const std::string& path) {
   if (!written) LineError(error);
 }
 
+// save FILE / open FILE: a refused file ends the run like any script error.
+void PatchFile(const std::string& command, const std::string& path) {
+  if (path.empty()) LineError(command + " needs a file name");
+  const PatchHooks* patches = ProgramPatches();
+  if (!patches) LineError("this program keeps no patches");
+  std::string error;
+  if (!(command == "save" ? patches->save : patches->open)(path, &error)) LineError(error);
+}
+
 void Run(std::string line) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
   size_t start = line.find_first_not_of(" \t");
@@ -260,6 +270,8 @@ void Run(std::string line) {
     Screenshot(rest);
   } else if (command == "state") {
     State(rest);
+  } else if (command == "save" || command == "open") {
+    PatchFile(command, rest);
   } else {
     LineError("unknown command '" + command + "'");
   }

@@ -8,6 +8,7 @@
 //   type TEXT                                       the rest of the line, as characters
 //   wait MS                                         let the clock run MS milliseconds
 //   screenshot FILE.png | state FILE.json | state -
+//   save FILE.zvp | open FILE.zvp                  the patch to or from a file
 // `#` starts a comment (in `type`, only at the start of the line). Input
 // commands inject one event per call, as a person's events come one by one.
 #pragma once

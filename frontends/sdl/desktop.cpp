@@ -1,7 +1,12 @@
 // The window front end's table: the SDL2 window and wave devices, and the
 // single-instance registry that only a windowed run claims.
 #include "frontends/sdl/desktop.h"
+#include <limits.h>
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include "frontends/common/frontend_main.h"
 #include "frontends/common/options.h"
 #include "frontends/headless/headless.h"
 #include "frontends/sdl/instance.h"
@@ -22,13 +27,48 @@ bool DisplayPresent(std::string* message) {
   return false;
 }
 
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Where Ctrl+S puts a patch without a file: the user's documents folder
+// (xdg-user-dir DOCUMENTS), else the home folder.
+std::string DocumentsFolder() {
+  std::string folder;
+  if (std::FILE* pipe = popen("xdg-user-dir DOCUMENTS 2>/dev/null", "r")) {
+    char line[PATH_MAX];
+    if (std::fgets(line, sizeof line, pipe)) folder = line;
+    pclose(pipe);
+  }
+  while (!folder.empty() && folder.back() == '\n') folder.pop_back();
+  if (IsFolder(folder)) return folder;
+  const char* home = std::getenv("HOME");
+  return home && IsFolder(home) ? std::string(home) : std::string();
+}
+
+// A file a second start handed over, or one dropped on the window.
+void OpenFromUser(const char* utf8Path) {
+  if (const PatchHooks* patches = ProgramPatches()) patches->requestOpen(utf8Path);
+}
+
 bool Open(const FrontEndOptions& options, std::string* error) {
+  if (const PatchHooks* patches = ProgramPatches()) {
+    patches->setSaveFolder(DocumentsFolder);
+    g_instanceOpenFile = OpenFromUser;
+  }
   return StartSdlWindow(options.scale, error);
 }
 
-// A second start on a display hands over before it opens a window or a file.
-// A script or a recording is work only a program of its own can do.
+// A second start on a display hands over before it opens a window or a file
+// (the running program opens the file instead). A script or a recording is
+// work only a program of its own can do.
 int HandOver(const FrontEndOptions& options) {
+  if (!options.patchFile.empty()) {
+    char* absolute = realpath(options.patchFile.c_str(), nullptr);
+    SetInstanceFileToOpen(absolute ? std::string(absolute) : options.patchFile);
+    std::free(absolute);
+  }
   return StartInstanceRegistry(!options.script.empty() || !options.recordFile.empty());
 }
 

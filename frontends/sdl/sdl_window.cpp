@@ -143,6 +143,10 @@ void Handle(const SDL_Event& e) {
     case SDL_TEXTINPUT:
       TextInput(e.text.text);
       break;
+    case SDL_DROPFILE:  // a patch file dropped on the window: the program opens it
+      if (const PatchHooks* patches = ProgramPatches()) patches->requestOpen(e.drop.file);
+      SDL_free(e.drop.file);
+      break;
     case SDL_AUDIODEVICEREMOVED:
       NoteSdlAudioDeviceRemoved(e.adevice.which, e.adevice.iscapture != 0);
       break;

@@ -113,4 +113,4 @@ int Run() {
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunDesktop(argc, argv, {Setup, Run}); }
+int main(int argc, char** argv) { return RunDesktop(argc, argv, {Setup, Run, nullptr}); }
