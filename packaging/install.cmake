@@ -16,8 +16,9 @@ install(FILES ${packaging}/zelvatro-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR
 install(FILES ${CMAKE_SOURCE_DIR}/frontends/common/demo.zvs
         DESTINATION ${CMAKE_INSTALL_DATADIR}/zelvatro)
 # The embedded fonts' terms travel with the program, and the package's
-# copyright file names them too.
-install(FILES ${packaging}/font-notices.txt ${packaging}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# copyright file names them too; beside them the patch files' format.
+install(FILES ${packaging}/font-notices.txt ${packaging}/copyright ${CMAKE_SOURCE_DIR}/docs/patch-format.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The manual page (with the version) and the changelog, compressed as Debian
 # wants them: the most, and without a time stamp, so builds are the same.
