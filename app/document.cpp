@@ -17,6 +17,7 @@
 #include "patch/patch.h"
 #include "platform/core/clock.h"
 #include "platform/core/frontend.h"
+#include "platform/core/utf8.h"
 #include "platform/ui/dialog.h"
 #include "platform/core/window.h"
 #include "resources/ids.h"
@@ -44,29 +45,7 @@ bool g_historyStarted = false;
 // Paths and messages are UTF-8; a byte that is not becomes U+FFFD.
 std::u16string Utf16(const std::string& s) {
   std::u16string out;
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    uint32_t cp = n < 0 ? 0xFFFD : n == 0 ? c : c & (0x3F >> n);
-    bool ok = n >= 0 && i + size_t(n) < s.size();
-    for (int k = 1; ok && k <= n; k++) {
-      unsigned char d = static_cast<unsigned char>(s[i + size_t(k)]);
-      ok = (d >> 6) == 2;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    if (!ok) {
-      cp = 0xFFFD;
-      n = 0;
-    }
-    i += size_t(n) + 1;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += char16_t(0xD800 + (cp >> 10));
-      out += char16_t(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += char16_t(cp);
-    }
-  }
+  Utf8ToUtf16(s, &out);
   return out;
 }
 

@@ -18,6 +18,7 @@
 #include "patch/model.h"
 #include "patch/patch.h"
 #include "platform/core/memory.h"
+#include "platform/core/utf8.h"
 #include "platform/core/window.h"
 #include "resources/ids.h"
 
@@ -103,30 +104,6 @@ std::string Quoted(const std::string& s) {
   return out + "'";
 }
 
-// The offset of the first byte that does not belong to well-formed UTF-8
-// (no overlong forms, no surrogates, nothing past U+10FFFF), or npos.
-size_t FirstBadUtf8(const std::string& s) {
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      i++;
-      continue;
-    }
-    int n = (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    if (n < 0 || i + size_t(n) >= s.size()) return i;
-    uint32_t cp = c & (0x3F >> n);
-    for (int k = 1; k <= n; k++) {
-      unsigned char d = static_cast<unsigned char>(s[i + size_t(k)]);
-      if ((d >> 6) != 2) return i;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    const uint32_t least[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return i;
-    i += size_t(n) + 1;
-  }
-  return std::string::npos;
-}
-
 int LineOf(const std::string& text, size_t offset) {
   int line = 1;
   for (size_t i = 0; i < offset && i < text.size(); i++)
@@ -167,7 +144,8 @@ class Reader {
     if (text.size() > kMaxPatchFileBytes)
       return Refuse(LineOf(text, kMaxPatchFileBytes),
                     "the file is longer than " + std::to_string(kMaxPatchFileBytes) + " bytes");
-    size_t bad = FirstBadUtf8(text);
+    std::u16string decoded;
+    size_t bad = Utf8ToUtf16(text, &decoded);
     if (bad != std::string::npos) return Refuse(LineOf(text, bad), "bytes that are not UTF-8");
     int number = 0;
     for (size_t start = 0; start < text.size();) {

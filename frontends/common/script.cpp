@@ -18,6 +18,7 @@
 #include "platform/core/automation.h"
 #include "platform/core/clock.h"
 #include "platform/core/frontend.h"
+#include "platform/core/utf8.h"
 #include "platform/core/window.h"
 
 namespace {
@@ -173,25 +174,7 @@ void Key(const std::string& combo) {
 // UTF-8 to UTF-16; a malformed byte sequence is a script error.
 std::u16string Utf16(const std::string& s) {
   std::u16string out;
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = s[i];
-    int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    if (n < 0 || (n > 0 && i + n >= s.size())) LineError("text is not valid UTF-8");
-    uint32_t cp = n == 0 ? c : c & (0x3F >> n);
-    for (int k = 1; k <= n; ++k) {
-      unsigned char d = s[i + k];
-      if ((d >> 6) != 2) LineError("text is not valid UTF-8");
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    i += n + 1;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += char16_t(0xD800 + (cp >> 10));
-      out += char16_t(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += char16_t(cp);
-    }
-  }
+  if (Utf8ToUtf16(s, &out) != std::string::npos) LineError("text is not valid UTF-8");
   return out;
 }
 
