@@ -12,6 +12,11 @@ target_include_directories(nlohmann_json::nlohmann_json INTERFACE ${ZV_WASM_INCL
 include_directories(SYSTEM ${ZV_WASM_INCLUDE})
 list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}/wasm)
 
+# WebAssembly SIMD, which every current engine runs (Chromium 91, Firefox 89,
+# Safari 16.4): the sine path and the block loops vectorise. Lanes take the
+# same IEEE steps as scalar code, so the samples stay those of the native build.
+add_compile_options(-msimd128)
+
 # Debian's emscripten finds its node modules (acorn, for -O1 and up links)
 # only there; set for every link, so a bare cmake --build works too.
 set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)

@@ -8,6 +8,9 @@
 #include "dsp/oscillator_sine.h"
 
 #include <cmath>
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+#endif
 
 #include "dsp/block_loop.h"
 
@@ -100,8 +103,81 @@ inline int32_t Samples(RunFn sine, RunFn square, const float* angles, int16_t* o
   return recomputed;
 }
 
+// The web build with SIMD: the same steps four angles at a time, written out,
+// since the compiler turns the vector of doubles back into floats lane by lane.
+// Every operation is the IEEE one of the scalar code, in the same order.
+#ifdef __wasm_simd128__
+inline v128_t ApproxTwo(v128_t x) {
+  const v128_t round = wasm_f64x2_splat(kRound);
+  const v128_t y = wasm_f64x2_add(wasm_f64x2_mul(x, wasm_f64x2_splat(kInvPi)), round);
+  const v128_t k = wasm_f64x2_sub(y, round);
+  const v128_t r = wasm_f64x2_sub(wasm_f64x2_sub(x, wasm_f64x2_mul(k, wasm_f64x2_splat(kPiHigh))),
+                                  wasm_f64x2_mul(k, wasm_f64x2_splat(kPiLow)));
+  const v128_t z = wasm_f64x2_mul(r, r);
+  const v128_t z2 = wasm_f64x2_mul(z, z), z4 = wasm_f64x2_mul(z2, z2);
+  auto term = [&](double low, double high) {
+    return wasm_f64x2_add(wasm_f64x2_splat(low), wasm_f64x2_mul(wasm_f64x2_splat(high), z));
+  };
+  const v128_t p = wasm_f64x2_add(
+      wasm_f64x2_add(term(kS3, kS5), wasm_f64x2_mul(z2, term(kS7, kS9))),
+      wasm_f64x2_mul(z4, wasm_f64x2_add(term(kS11, kS13), wasm_f64x2_mul(z2, wasm_f64x2_splat(kS15)))));
+  const v128_t s = wasm_f64x2_add(r, wasm_f64x2_mul(wasm_f64x2_mul(r, z), p));
+  return wasm_v128_xor(s, wasm_i64x2_shl(y, 63));
+}
+
+// float(two doubles) of each half, as one vector of four floats.
+inline v128_t Floats(v128_t low, v128_t high) {
+  return wasm_i32x4_shuffle(wasm_f32x4_demote_f64x2_zero(low), wasm_f32x4_demote_f64x2_zero(high), 0, 1, 4, 5);
+}
+
+// Guarded() for angles[i..i+3]; returns the four flags as lanes of -1 or 0.
+template <bool kSquare>
+inline v128_t GuardedFour(const float* angles, int16_t* out) {
+  const v128_t a = wasm_v128_load(angles);
+  const v128_t amplitude = wasm_f64x2_splat(kAmplitude), margin = wasm_f64x2_splat(kMargin);
+  const v128_t aLow = wasm_f64x2_promote_low_f32x4(a), aHigh = wasm_f64x2_promote_low_f32x4(wasm_i32x4_shuffle(a, a, 2, 3, 2, 3));
+  const v128_t tLow = wasm_f64x2_mul(ApproxTwo(aLow), amplitude), tHigh = wasm_f64x2_mul(ApproxTwo(aHigh), amplitude);
+  const v128_t scale = wasm_i32x4_min(a, wasm_i32x4_splat(kOneBits));
+  const v128_t mLow = wasm_f64x2_mul(margin, wasm_f64x2_promote_low_f32x4(scale));
+  const v128_t mHigh = wasm_f64x2_mul(margin, wasm_f64x2_promote_low_f32x4(wasm_i32x4_shuffle(scale, scale, 2, 3, 2, 3)));
+  const v128_t low = Floats(wasm_f64x2_sub(tLow, mLow), wasm_f64x2_sub(tHigh, mHigh));
+  const v128_t high = Floats(wasm_f64x2_add(tLow, mLow), wasm_f64x2_add(tHigh, mHigh));
+  v128_t samples, differs;
+  if (kSquare) {
+    const v128_t zero = wasm_f32x4_splat(0.0f), negative = wasm_f32x4_lt(low, zero);
+    samples = wasm_v128_bitselect(wasm_i32x4_splat(-kSquareLevel), wasm_i32x4_splat(kSquareLevel), negative);
+    differs = wasm_v128_xor(negative, wasm_f32x4_lt(high, zero));
+  } else {
+    samples = wasm_i32x4_trunc_sat_f32x4(low);
+    differs = wasm_i32x4_ne(samples, wasm_i32x4_trunc_sat_f32x4(high));
+  }
+  // Outside the domain a flagged sample is made again, so the narrowing's
+  // saturation never reaches the output.
+  wasm_v128_store64_lane(out, wasm_i16x8_narrow_i32x4(samples, samples), 0);
+  const v128_t outside = wasm_v128_or(wasm_f32x4_lt(a, wasm_f32x4_splat(0.0f)),
+                                      wasm_v128_not(wasm_f32x4_le(a, wasm_f32x4_splat(kSineDomainEnd))));
+  return wasm_v128_or(differs, outside);
+}
+
+template <bool kSquare>
+int32_t WasmRun(const float* angles, int16_t* out, int32_t count) {
+  v128_t flags = wasm_i32x4_splat(0);
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) flags = wasm_i32x4_sub(flags, GuardedFour<kSquare>(angles + i, out + i));
+  int32_t flagged = wasm_i32x4_extract_lane(flags, 0) + wasm_i32x4_extract_lane(flags, 1) +
+                    wasm_i32x4_extract_lane(flags, 2) + wasm_i32x4_extract_lane(flags, 3);
+  for (; i < count; i++) flagged += Guarded<kSquare>(angles[i], &out[i]);
+  if (flagged == 0) return 0;
+  for (i = 0; i < count; i++)
+    if (Guarded<kSquare>(angles[i], &out[i])) out[i] = ReferenceSample(angles[i], kSquare);
+  return flagged;
+}
+int32_t BaselineSine(const float* a, int16_t* o, int32_t n) { return WasmRun<false>(a, o, n); }
+int32_t BaselineSquare(const float* a, int16_t* o, int32_t n) { return WasmRun<true>(a, o, n); }
+#else
 int32_t BaselineSine(const float* a, int16_t* o, int32_t n) { return FastRun<false>(a, o, n); }
 int32_t BaselineSquare(const float* a, int16_t* o, int32_t n) { return FastRun<true>(a, o, n); }
+#endif
 int32_t Baseline(const float* angles, int16_t* out, int32_t count, bool square) {
   return Samples(BaselineSine, BaselineSquare, angles, out, count, square);
 }

@@ -1,5 +1,8 @@
 #include <cstdint>
 #include <cstring>
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+#endif
 
 #include "audio/audio.h"
 #include "dsp/block_loop.h"
@@ -64,6 +67,22 @@ void Fill(int16_t* out, int16_t value) {
 // integer minimum and maximum: the same samples, since truncation never moves
 // a value across +-32767. The caller holds the gain within +-32768, so every
 // product stays inside int32.
+#ifdef __wasm_simd128__
+// The web build with SIMD: the same steps eight samples at a time, written
+// out, since the compiler's own vector code is slower here than scalar code.
+BLOCK_STEPS void VolumeSteps(const int16_t* in, int16_t* out, float gain) {
+  const v128_t g = wasm_f32x4_splat(gain);
+  auto level = [&](v128_t x) {
+    const v128_t y = wasm_i32x4_trunc_sat_f32x4(wasm_f32x4_mul(wasm_f32x4_convert_i32x4(x), g));
+    return wasm_i32x4_max(wasm_i32x4_min(y, wasm_i32x4_splat(kVolumeLimit)), wasm_i32x4_splat(-kVolumeLimit));
+  };
+  for (int32_t i = 0; i < kSamplesPerBlock; i += 8) {
+    const v128_t x = wasm_v128_load(in + i);
+    wasm_v128_store(out + i, wasm_i16x8_narrow_i32x4(level(wasm_i32x4_extend_low_i16x8(x)),
+                                                     level(wasm_i32x4_extend_high_i16x8(x))));
+  }
+}
+#else
 BLOCK_STEPS void VolumeSteps(const int16_t* in, int16_t* out, float gain) {
   for (int32_t i = 0; i < kSamplesPerBlock; i++) {
     int32_t y = int32_t(float(in[i]) * gain);
@@ -72,6 +91,8 @@ BLOCK_STEPS void VolumeSteps(const int16_t* in, int16_t* out, float gain) {
     out[i] = int16_t(y);
   }
 }
+#endif
+
 BLOCK_LOOP(VolumeLoop, VolumeSteps, (const int16_t* in, int16_t* out, float gain), (in, out, gain))
 
 BLOCK_STEPS void AdderSteps(const int16_t* a, const int16_t* b, int16_t* out) {
@@ -91,6 +112,28 @@ struct ProductScale {
   int16_t minA, minB;
   float kA, kB, scale, offset;
 };
+#ifdef __wasm_simd128__
+BLOCK_STEPS void ProductSteps(const int16_t* a, const int16_t* b, int16_t* out, ProductScale p) {
+  const v128_t minA = wasm_i32x4_splat(p.minA), minB = wasm_i32x4_splat(p.minB);
+  auto product = [&](v128_t x, v128_t y) {
+    const v128_t na = wasm_f32x4_sub(
+        wasm_f32x4_mul(wasm_f32x4_mul(wasm_f32x4_convert_i32x4(wasm_i32x4_sub(x, minA)), wasm_f32x4_splat(p.kA)),
+                       wasm_f32x4_splat(2.0f)),
+        wasm_f32x4_splat(1.0f));
+    const v128_t nb = wasm_f32x4_mul(wasm_f32x4_convert_i32x4(wasm_i32x4_sub(y, minB)), wasm_f32x4_splat(p.kB));
+    const v128_t r = wasm_i32x4_trunc_sat_f32x4(wasm_f32x4_add(
+        wasm_f32x4_mul(wasm_f32x4_mul(na, nb), wasm_f32x4_splat(p.scale)), wasm_f32x4_splat(p.offset)));
+    return wasm_i32x4_max(wasm_i32x4_min(r, wasm_i32x4_splat(kProductLimit)), wasm_i32x4_splat(-kProductLimit));
+  };
+  for (int32_t i = 0; i < kSamplesPerBlock; i += 8) {
+    const v128_t x = wasm_v128_load(a + i), y = wasm_v128_load(b + i);
+    const v128_t low = product(wasm_i32x4_extend_low_i16x8(x), wasm_i32x4_extend_low_i16x8(y));
+    const v128_t high = product(wasm_i32x4_extend_high_i16x8(x), wasm_i32x4_extend_high_i16x8(y));
+    // The low halves, as int16_t() takes them (+32768 becomes -32768).
+    wasm_v128_store(out + i, wasm_i8x16_shuffle(low, high, 0, 1, 4, 5, 8, 9, 12, 13, 16, 17, 20, 21, 24, 25, 28, 29));
+  }
+}
+#else
 BLOCK_STEPS void ProductSteps(const int16_t* a, const int16_t* b, int16_t* out, ProductScale p) {
   for (int32_t i = 0; i < kSamplesPerBlock; i++) {
     float na = (float(a[i] - p.minA) * p.kA) * 2.0f - 1.0f;
@@ -101,8 +144,27 @@ BLOCK_STEPS void ProductSteps(const int16_t* a, const int16_t* b, int16_t* out, 
     out[i] = int16_t(r);
   }
 }
+#endif
+
 BLOCK_LOOP(ProductLoop, ProductSteps, (const int16_t* a, const int16_t* b, int16_t* out, ProductScale p),
            (a, b, out, p))
+
+#ifdef __wasm_simd128__
+// NoiseValue() of eight draws, written out for the web build (see VolumeSteps).
+BLOCK_STEPS void NoiseEight(const uint32_t* draws, int16_t* out) {
+  auto four = [](v128_t d) {
+    const v128_t r = wasm_v128_and(wasm_u32x4_shr(d, 16), wasm_i32x4_splat(0x7FFF));
+    const v128_t x = wasm_f32x4_mul(wasm_f32x4_convert_i32x4(r), wasm_f32x4_splat(kNoiseScale));
+    auto two = [](v128_t f) {
+      return wasm_i32x4_trunc_sat_f64x2_zero(
+          wasm_f64x2_mul(wasm_f64x2_sub(wasm_f64x2_splat(0.5), f), wasm_f64x2_splat(kNoiseSpan)));
+    };
+    return wasm_i32x4_shuffle(two(wasm_f64x2_promote_low_f32x4(x)),
+                              two(wasm_f64x2_promote_low_f32x4(wasm_i32x4_shuffle(x, x, 2, 3, 2, 3))), 0, 1, 4, 5);
+  };
+  wasm_v128_store(out, wasm_i16x8_narrow_i32x4(four(wasm_v128_load(draws)), four(wasm_v128_load(draws + 4))));
+}
+#endif
 
 // Runs of draws: each run's first sixteen follow from the previous run's last
 // sixteen, and every draw from the one sixteen before it, so that both loops
@@ -115,7 +177,11 @@ BLOCK_STEPS void NoiseSteps(uint32_t seed, int16_t* out) {
     if (start > 0)
       for (int32_t k = 0; k < kNoiseLanes; k++) draws[k] = draws[kRun - kNoiseLanes + k] * kNoiseJump.mul + kNoiseJump.add;
     for (int32_t i = kNoiseLanes; i < kRun; i++) draws[i] = draws[i - kNoiseLanes] * kNoiseJump.mul + kNoiseJump.add;
+#ifdef __wasm_simd128__
+    for (int32_t i = 0; i < kRun; i += 8) NoiseEight(draws + i, out + start + i);
+#else
     for (int32_t i = 0; i < kRun; i++) out[start + i] = NoiseValue(int32_t((draws[i] >> 16) & 0x7FFFu));
+#endif
   }
 }
 BLOCK_LOOP(NoiseLoop, NoiseSteps, (uint32_t seed, int16_t* out), (seed, out))

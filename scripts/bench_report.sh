@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Measures the program and writes bench/README.md: one evaluation (default and
-# twenty-module patch) against sox rendering the same number of samples, full
-# repaints against filling one frame, the time from exec to the first painted
-# frame against a bare start of the executable, idle CPU of the window front
-# end over 10 s, and the latency bound of the SDL back end.
+# twenty-module patch) by each instruction-set variant against its bare sine
+# calls and sox rendering the same number of samples, full repaints against
+# filling one frame, the time from exec to the first painted frame against a
+# bare start of the executable, idle CPU of the window front end over 10 s, the
+# latency bound of the SDL back end, and then the section every
+# scripts/measure_*.sh prints (a failing one is shown with what it printed).
 #   scripts/bench_report.sh [BUILD_DIR]        (default build/bench, Release; JOBS=N)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,12 +17,19 @@ cmake --build "$build" -j "$jobs" --target zelvatro bench paint_bench latency_pr
 work="$build/report"
 mkdir -p "$work"
 
-echo "bench_report: evaluation and processors" >&2
-"$build/bench/bench" --benchmark_out="$work/eval.json" --benchmark_out_format=json \
-  --benchmark_min_time=0.5 --benchmark_color=false >"$work/eval.txt"
+# Medians of five repetitions: the machine may be shared.
+runs=(--benchmark_min_time=0.2 --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+      --benchmark_color=false --benchmark_out_format=json)
+echo "bench_report: evaluation and processors (the variant this processor uses)" >&2
+"$build/bench/bench" "${runs[@]}" --benchmark_out="$work/eval.json" >"$work/eval.txt"
+# Each variant forced for the whole evaluation, with its own sine reference.
+for variant in avx512 avx2 baseline; do
+  echo "bench_report: evaluation by $variant" >&2
+  ZELVATRO_SIMD=$variant "$build/bench/bench" "${runs[@]}" --benchmark_out="$work/eval_$variant.json" \
+    --benchmark_filter='BM_Evaluate|BM_SineCalls|RunProcessor' >"$work/eval_$variant.txt" 2>"$work/eval_$variant.err"
+done
 echo "bench_report: repaints" >&2
-"$build/bench/paint_bench" --benchmark_out="$work/paint.json" --benchmark_out_format=json \
-  --benchmark_min_time=0.5 --benchmark_color=false >"$work/paint.txt"
+"$build/bench/paint_bench" "${runs[@]}" --benchmark_out="$work/paint.json" >"$work/paint.txt"
 echo "bench_report: SDL latency (dummy driver unless SDL_AUDIODRIVER says otherwise)" >&2
 SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" "$build/bench/latency_probe" >"$work/latency.json"
 echo "bench_report: start-up, idle CPU and sox" >&2
@@ -35,10 +44,21 @@ STARTS = 15            # start-up timings, the median is reported
 IDLE_S = 10
 TICK = os.sysconf("SC_CLK_TCK")
 
+# Seconds by benchmark: the median of the repetitions (else the one run).
 def bench_times(path):
     runs = json.load(open(path))["benchmarks"]
     unit = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
-    return {r["name"]: r["real_time"] * unit[r["time_unit"]] for r in runs if r.get("run_type") == "iteration"}
+    times = {}
+    for r in runs:
+        if r.get("run_type") == "iteration" and r["run_name"] not in times:
+            times[r["run_name"]] = r["real_time"] * unit[r["time_unit"]]
+    for r in runs:
+        if r.get("run_type") == "aggregate" and r.get("aggregate_name") == "median":
+            times[r["run_name"]] = r["real_time"] * unit[r["time_unit"]]
+    return times
+
+def bench_variant(path):
+    return json.load(open(path))["context"].get("simd", "?")
 
 def timed(cmd, **kw):
     t = time.perf_counter()
@@ -107,6 +127,8 @@ def idle_cpu_seconds(env):
     return [(a - b) / TICK for a, b in zip(after, before)]
 
 evals = bench_times(f"{work}/eval.json")
+variants = {v: (bench_variant(f"{work}/eval_{v}.json"), bench_times(f"{work}/eval_{v}.json"))
+            for v in ("avx512", "avx2", "baseline")}
 paint = bench_times(f"{work}/paint.json")
 latency = json.load(open(f"{work}/latency.json"))
 sox = sox_block_seconds()
@@ -124,6 +146,8 @@ finally:
 def us(s): return f"{s * 1e6:.1f} µs"
 def ms(s): return f"{s * 1e3:.2f} ms"
 cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), platform.machine())
+flags = next((l.split(":", 1)[1].split() for l in open("/proc/cpuinfo") if l.startswith("flags")), [])
+simd = " ".join(sorted(f for f in set(flags) if f.startswith("avx512") or f == "avx2")) or "no AVX2"
 rev = subprocess.run(["git", "rev-parse", "--short", "HEAD"], capture_output=True, text=True).stdout.strip()
 load = open("/proc/loadavg").read().split()[:3]
 sine = evals["BM_SineCallsOfDefaultPatch"]
@@ -131,31 +155,63 @@ variant_rows = "\n".join(
     f"| {name.split('/', 1)[1]} | {t / BLOCK * 1e9:.2f} ns | {t / BLOCK / (sine / (2 * BLOCK)):.3f} |"
     for name, t in evals.items() if name.startswith("BM_OscillatorSineVariant/"))
 fill = paint["BM_FillFrame"]
+GOALS = {"BM_EvaluateDefaultPlaying": 0.10, "BM_EvaluateFull20Modules": 0.25}
+evaluation_rows = []
+for name, what in (("BM_EvaluateDefaultPlaying", "default, playing"), ("BM_EvaluateFull20Modules", "twenty modules")):
+    for wanted, (used, times) in variants.items():
+        ratio = times[name] / times["BM_SineCallsOfDefaultPatch"]
+        goal = f"at most {GOALS[name]:.2f}" if wanted == "avx512" else "stated"
+        label = wanted if used == wanted else f"{wanted} (ran {used}: this processor lacks it)"
+        evaluation_rows.append(f"| {what} | {label} | {us(times[name])} | **{ratio:.3f}** | {goal} |")
+evaluation_rows = "\n".join(evaluation_rows)
+evals_variant = bench_variant(f"{work}/eval.json")
+processor_rows = "\n".join(
+    f"| {name.split('/', 1)[1]} | " + " | ".join(us(times[name]) for _, times in variants.values()) + " |"
+    for name in evals if name.startswith("RunProcessor/"))
 
 print(f"""# Measurements
 
 Made by `scripts/bench_report.sh` (do not edit by hand) on {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())},
-commit {rev}, {cpu}, {os.cpu_count()} cores, load average {' '.join(load)}; Release build.
+commit {rev}, {cpu} ({simd}), {os.cpu_count()} cores, load average {' '.join(load)}; Release build.
 Every ratio divides by a reference measured in the same run.
 
 ## One evaluation (16384 samples)
 
+The whole evaluation by each instruction-set variant of its block loops
+(`ZELVATRO_SIMD` forces one; each run has its own reference, the default
+patch's 32768 scalar double-precision sine calls):
+
+| Patch | Variant | Time | / its sine calls | Goal |
+|---|---|---|---|---|
+{evaluation_rows}
+
+The variant this processor uses ({evals_variant}), against sox:
+
 | Patch | Time | / sox rendering 16384 samples | / its bare sine calls |
 |---|---|---|---|
-| default (two Oscillators, two Volume Controls, Multiplier, Speaker), playing | {us(evals['BM_EvaluateDefaultPlaying'])} | {evals['BM_EvaluateDefaultPlaying'] / sox:.2f} | {evals['BM_EvaluateDefaultPlaying'] / sine:.2f} |
-| full, twenty modules of every kind | {us(evals['BM_EvaluateFull20Modules'])} | {evals['BM_EvaluateFull20Modules'] / sox:.2f} | {evals['BM_EvaluateFull20Modules'] / sine:.2f} |
+| default (two Oscillators, two Volume Controls, Multiplier, Speaker), playing | {us(evals['BM_EvaluateDefaultPlaying'])} | {evals['BM_EvaluateDefaultPlaying'] / sox:.2f} | {evals['BM_EvaluateDefaultPlaying'] / sine:.3f} |
+| full, twenty modules of every kind | {us(evals['BM_EvaluateFull20Modules'])} | {evals['BM_EvaluateFull20Modules'] / sox:.2f} | {evals['BM_EvaluateFull20Modules'] / sine:.3f} |
 
 References: sox's synth renders the default patch's sound (600 Hz sine, 4 Hz
 amplitude modulation) as 16-bit samples to /dev/null in {us(sox)} per 16384
 samples (its start-up taken off); the default patch's 32768 double-precision
 sine calls alone take {us(sine)}. One block lasts {BLOCK / RATE * 1e3:.0f} ms of sound.
 
+Each processor on one block, by variant:
+
+| Processor | {' | '.join(variants)} |
+|---|{'---|' * len(variants)}
+{processor_rows}
+
 The Oscillator's sine path alone (600 Hz, one block), by the instruction-set
-variant; the first one this processor runs is the one used:
+variant:
 
 | Variant | Per sample | / one scalar sine call |
 |---|---|---|
 {variant_rows}
+
+Reproduce: `ZELVATRO_SIMD=avx2 build/bench/bench/bench --benchmark_filter='BM_Evaluate|BM_SineCalls'`
+(after `scripts/bench_report.sh`, or any Release build with `-DZELVATRO_BENCH=ON`).
 
 ## Full repaint
 
@@ -195,5 +251,24 @@ reference). A real sound card adds its own buffer on top of this.
 `{work}/eval.txt`, `paint.txt`, `latency.json` and the benchmarks' JSON files
 hold the full tables (the processors per sample as well).""")
 EOF
+# Every measuring script's own section, or what a failing one printed.
+for script in scripts/measure_*.sh; do
+  [ -e "$script" ] || continue
+  echo "bench_report: $script" >&2
+  code=0
+  JOBS="$jobs" "$script" >"$work/measure.out" 2>"$work/measure.err" || code=$?
+  if [ "$code" = 0 ]; then
+    { echo; cat "$work/measure.out"; } >>"$work/README.md"
+  else
+    { echo
+      echo "## \`$script\` failed (exit $code)"
+      echo
+      echo "It printed:"
+      echo
+      echo '```'
+      cat "$work/measure.out" "$work/measure.err"
+      echo '```'; } >>"$work/README.md"
+  fi
+done
 mv "$work/README.md" bench/README.md
 echo "bench_report: wrote bench/README.md" >&2

@@ -33,10 +33,11 @@ fi
 # nothing contracted) and of the rest (-O2).
 if [ -z "$web" ]; then
   export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
-  flags=(-std=c++20 -ffp-contract=off -fno-fast-math -Wall -Wextra -I.)
+  flags=(-std=c++20 -ffp-contract=off -fno-fast-math -msimd128 -Wall -Wextra -I.)
   em++ "${flags[@]}" -O3 -c dsp/oscillator_sine.cpp -o "$out/oscillator_sine.o"
+  em++ "${flags[@]}" -O3 -c dsp/simd.cpp -o "$out/simd.o"
   em++ "${flags[@]}" -O2 -c tests/dsp/sine_digest.cpp -o "$out/sine_digest.o"
-  em++ -O2 "$out/oscillator_sine.o" "$out/sine_digest.o" -o "$out/sine_digest.js"
+  em++ -O2 "$out/oscillator_sine.o" "$out/simd.o" "$out/sine_digest.o" -o "$out/sine_digest.js"
   web="$out/sine_digest.js"
 fi
 

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Times the evaluation natively and in the web build under node with the same
+# harness (bench/eval_timing.cpp, the real program run headless) and prints a
+# markdown section: one evaluation of the default and of the twenty-module
+# patch, native (each instruction-set variant) against wasm, each processor,
+# and one move of the Oscillator's frequency slider with and without the skip
+# of unchanged evaluations.
+#   scripts/measure_eval.sh [NATIVE_BUILD_DIR]   (default build/bench, Release; JOBS=N)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build/bench}"
+jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
+rounds=3
+echo "measure_eval: building the native and the web harness" >&2
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZELVATRO_BENCH=ON >/dev/null
+cmake --build "$build" -j "$jobs" --target eval_timing >/dev/null
+JOBS="$jobs" TARGET=eval_timing scripts/build_wasm.sh >/dev/null
+work="$build/report"
+mkdir -p "$work"
+# Native and wasm take turns, so that the machine's load falls on both alike;
+# each figure is the least of the rounds (load only ever adds time).
+echo "measure_eval: $rounds rounds of native (every variant) and node" >&2
+for round in $(seq "$rounds"); do
+  for variant in avx512 avx2 baseline; do
+    ZELVATRO_SIMD="$variant" "$build/bench/eval_timing" >"$work/eval_native_${variant}_$round.json"
+  done
+  "$build/bench/eval_timing" >"$work/eval_native_$round.json"
+  node --no-experimental-fetch build/wasm/bench/eval_timing.js >"$work/eval_wasm_$round.json"
+done
+python3 - "$work" "$rounds" "$(node --version)" <<'PY'
+import json, sys
+work, rounds, node = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+
+def least(name):
+    runs = [json.load(open(f"{work}/{name}_{r}.json")) for r in range(1, rounds + 1)]
+    return {k: (min(run[k] for run in runs) if isinstance(v, float) else v) for k, v in runs[0].items()}
+
+native, wasm = least("eval_native"), least("eval_wasm")
+variants = [least(f"eval_native_{v}") for v in ("avx512", "avx2", "baseline")]
+us = lambda s: f"{s * 1e6:.1f} µs"
+rows = []
+for key, what in (("evaluate_default", "default patch, playing"), ("evaluate_full20", "twenty modules")):
+    by_variant = " / ".join(us(v[key]) for v in variants)
+    rows.append(f"| {what} | {us(native[key])} | {by_variant} | {us(wasm[key])} | "
+                f"**{wasm[key] / native[key]:.2f}** | at most 4 | {wasm[key] / variants[2][key]:.2f} |")
+processors = []
+for key, what in (("oscillator_600hz", "Oscillator, 600 Hz sine"), ("noise", "Noise"), ("volume", "Volume Control"),
+                  ("adder", "Adder"), ("multiplier", "Multiplier")):
+    processors.append(f"| {what} | {us(native[key])} | {us(variants[2][key])} | {us(wasm[key])} | "
+                      f"{wasm[key] / native[key]:.2f} |")
+moves = []
+for key, what in (("move", "with the skip (one evaluation)"), ("move_without_skip", "without it (two evaluations)")):
+    moves.append(f"| {what} | {us(native[key])} | {us(wasm[key])} | {wasm[key] / native[key]:.2f} |")
+print(f"""## The web build's evaluation
+
+The same harness (`bench/eval_timing.cpp`: the real program run headless, the
+open panel not repainted, every evaluation in full) natively and as the web
+build (`-msimd128`) under node {node}; medians of 15 batches, the least of
+{rounds} rounds in which native and wasm take turns. Native uses the variant
+this processor runs ({native['simd']}).
+
+| Evaluation | native | native avx512 / avx2 / baseline | wasm (node) | wasm / native | goal | wasm / native baseline |
+|---|---|---|---|---|---|---|
+""" + "\n".join(rows) + f"""
+
+Each processor on one block of the twenty-module patch:
+
+| Processor | native | native baseline | wasm (node) | wasm / native |
+|---|---|---|---|---|
+""" + "\n".join(processors) + f"""
+
+Reproduce: `scripts/measure_eval.sh` (builds `build/bench/bench/eval_timing` and
+`build/wasm/bench/eval_timing.js`, then runs
+`node --no-experimental-fetch build/wasm/bench/eval_timing.js`).
+
+## One evaluation per change
+
+One move of the Oscillator's frequency slider (the default patch playing, its
+panel open, each move a new position, with what it paints): the slider's
+handler writes the number box, whose handler evaluates; the slider's own
+evaluation that follows reads the same inputs and is skipped
+({native['skipped_per_move']:.2f} skipped per move natively, {wasm['skipped_per_move']:.2f} in wasm). Batches with and
+without the skip alternate in one run.
+
+| Per move | native | wasm (node) | wasm / native |
+|---|---|---|---|
+""" + "\n".join(moves) + f"""
+
+The skip saves {us(native['move_without_skip'] - native['move'])} a move natively ({native['move'] / native['move_without_skip']:.2f} of the cost
+without it) and {us(wasm['move_without_skip'] - wasm['move'])} in wasm ({wasm['move'] / wasm['move_without_skip']:.2f}). Reproduce: as above.""")
+PY
