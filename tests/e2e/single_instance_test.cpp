@@ -121,8 +121,8 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 // A second start on the same display, however it is written, brings the
 // first to the front and ends before it opens anything: with a script and a
 // recording it says that nothing was done (exit 2) and leaves the recording's
-// file as it was. Slow clients on the socket delay neither it nor the first
-// program's exit.
+// file as it was; with a patch file the first opens it. Slow clients on the
+// socket delay neither it nor the first program's exit.
 TEST(SingleInstance, SecondStartHandsOverWithoutTouchingItsOutputs) {
   if (system("command -v Xvfb > /dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
   char runtime[] = "/tmp/zv_runtime_XXXXXX";
@@ -170,6 +170,27 @@ TEST(SingleInstance, SecondStartHandsOverWithoutTouchingItsOutputs) {
   EXPECT_LT(secondSeconds, 1.0);
   EXPECT_LT(plainSeconds, 1.0);
 
+  // A patch file goes to the running program, which opens it (its last
+  // state below has the file's seventh module); one that cannot be read stays.
+  std::string song = TempPath("song.zvp");
+  std::ofstream(song) << "zelvatro-patch 1\n"
+                         "module 0 Speaker x=220 y=100 zoom=1\n"
+                         "module 1 Oscillator x=40 y=60 frequency=4 phase=0 waveform=sine\n"
+                         "module 2 Oscillator x=40 y=140 frequency=600 phase=0 waveform=sine\n"
+                         "module 3 Multiplier x=150 y=100\n"
+                         "module 4 Volume x=100 y=60 level=50\n"
+                         "module 5 Volume x=100 y=140 level=50\n"
+                         "module 6 Noise x=180 y=30\n"
+                         "link 3 0 0\nlink 4 3 0\nlink 5 3 1\nlink 1 4 0\nlink 2 5 0\n";
+  RunResult missing = RunProcess(ZELVATRO_EXE, {song + ".missing"});
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_NE(missing.err.find("cannot open " + song + ".missing there: No such file or directory"),
+            std::string::npos) << missing.err;
+  RunResult opened = RunProcess(ZELVATRO_EXE, {song});
+  EXPECT_EQ(opened.exitCode, 0);
+  EXPECT_EQ(opened.err, "zelvatro: another Zelvatro runs on this display; " + song +
+                            " was opened there and it was brought to the front\n");
+
   // Headless runs are devices of their own, display or not.
   setenv("ASAN_OPTIONS", asan.c_str(), 1);
   RunResult headless = RunZelvatro("state -\n");
@@ -181,7 +202,7 @@ TEST(SingleInstance, SecondStartHandsOverWithoutTouchingItsOutputs) {
   EXPECT_EQ(Wait(first), 0);
   double exitSeconds = SecondsSince(start);
   EXPECT_LT(exitSeconds, 2.0);  // it waited 2 s for each slow client before
-  EXPECT_NE(ReadFile(firstOut).find("\"moduleCount\":6"), std::string::npos);
+  EXPECT_NE(ReadFile(firstOut).find("\"moduleCount\":7"), std::string::npos) << ReadFile(firstOut);
   EXPECT_FALSE(std::filesystem::exists(base + ".socket"));
   std::printf("second start with a script: %.3f s, plain second start: %.3f s, first program's exit with %zu "
               "slow clients: %.3f s\n", secondSeconds, plainSeconds, slow.size(), exitSeconds);
