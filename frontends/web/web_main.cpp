@@ -2,6 +2,11 @@
 // the screen, then suspends the program (ASYNCIFY) until the page queues an
 // event or the next timer is due, so an idle page costs nothing.
 #include <emscripten.h>
+#include <emscripten/stack.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
 
 #include <algorithm>
 #include <string>
@@ -148,6 +153,36 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ZelvatroStateJson() {
 
 namespace {
 
+// The stack below main's frame is marked at the start, so the deepest use
+// shows as the marked bytes that are gone (scripts/measure_web.sh).
+constexpr unsigned char kStackMark = 0xA5;
+char g_memoryText[160];
+
+void MarkStack() {
+  uintptr_t end = emscripten_stack_get_end();
+  uintptr_t below = emscripten_stack_get_current() - 1024;
+  if (below > end) std::memset(reinterpret_cast<void*>(end), kStackMark, below - end);
+}
+
+}  // namespace
+
+// window.zelvatro.memory(): the wasm memory, the heap's end and the stack's
+// size and deepest use so far, in bytes.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* ZelvatroMemoryJson() {
+  uintptr_t end = emscripten_stack_get_end();
+  uintptr_t base = emscripten_stack_get_base();
+  const unsigned char* at = reinterpret_cast<const unsigned char*>(end);
+  while (uintptr_t(at) < base && *at == kStackMark) ++at;
+  std::snprintf(g_memoryText, sizeof g_memoryText,
+                "{\"memory\":%lu,\"heapEnd\":%lu,\"stackSize\":%lu,\"stackUsed\":%lu}",
+                static_cast<unsigned long>(__builtin_wasm_memory_size(0) * 65536),
+                static_cast<unsigned long>(reinterpret_cast<uintptr_t>(sbrk(0))),
+                static_cast<unsigned long>(base - end), static_cast<unsigned long>(base - uintptr_t(at)));
+  return g_memoryText;
+}
+
+namespace {
+
 bool OpenPage(const FrontEndOptions&, std::string*) {
   g_shown.assign(size_t(kScreenWidth) * kScreenHeight, 0);
   g_forcePresent = true;
@@ -162,6 +197,7 @@ const FrontEnd kWebFrontEnd = {
 
 // The page shows that the program has ended, with a way to start it again.
 int main() {
+  MarkStack();
   char name[] = "zelvatro";
   char* argv[] = {name, nullptr};
   int code = RunFrontEnd(1, argv, kZelvatroProgram, FrontEnds{nullptr, &kWebFrontEnd});

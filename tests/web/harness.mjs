@@ -46,8 +46,9 @@ export function startServer(dir = webDir) {
 }
 
 // A fresh profile each time; the fake capture device stands in for a
-// microphone, and fakeUi answers its permission prompt with yes.
-export async function launchBrowser({ fakeUi = true, autoplay = true } = {}) {
+// microphone, and fakeUi answers its permission prompt with yes; env adds to
+// the browser's environment (a sound server).
+export async function launchBrowser({ fakeUi = true, autoplay = true, env = {} } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'zelvatro-chromium-'));
   const args = [
     '--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
@@ -62,6 +63,7 @@ export async function launchBrowser({ fakeUi = true, autoplay = true } = {}) {
     headless: true,
     args,
     ignoreDefaultArgs: ['--mute-audio'],
+    env: { ...process.env, ...env },
   });
   const close = browser.close.bind(browser);
   browser.close = async () => {

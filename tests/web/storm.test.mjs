@@ -42,6 +42,11 @@ describe('a slider storm on a slow phone', () => {
         assert.equal(slow.silentFrames, 0, `silent at ${JSON.stringify(slow.silences)}`);
         assert.equal(full.silentFrames, 0, `silent at ${JSON.stringify(full.silences)}`);
         assert.ok(full.p95 - full.outputLatencyMs <= 50, `p95 ${full.p95} ms`);
+        // The memory the web build starts with is enough, and the stack's
+        // reserve is far from used.
+        const memory = await page.evaluate(() => window.zelvatro.memory());
+        assert.equal(memory.memory, 8 * 1024 * 1024, 'the wasm memory grew');
+        assert.ok(memory.stackUsed < memory.stackSize / 8, `stack ${memory.stackUsed} of ${memory.stackSize}`);
         assert.deepEqual(page.errors, []);
       } finally {
         await page.close();

@@ -281,6 +281,12 @@
       if (ended || !runtimeReady) return null;
       return JSON.parse(Module.UTF8ToString(Module._ZelvatroStateJson()));
     },
+    // The program's memory in bytes: the wasm memory, the heap's end, the
+    // stack's size and its deepest use so far; null once ended.
+    memory() {
+      if (ended || !runtimeReady) return null;
+      return JSON.parse(Module.UTF8ToString(Module._ZelvatroMemoryJson()));
+    },
     // The sound device as it stands (zelvatro-sound.js, stats).
     audio: () => sound.stats(),
     // Keeps a copy of every program sample the sound device plays from now
@@ -294,6 +300,18 @@
   // --- Start ------------------------------------------------------------------------
 
   window.Module = {
+    // The code the page's head began to compile; fetched again as bytes
+    // where that failed (a server that does not say application/wasm).
+    instantiateWasm(imports, receive) {
+      (window.zelvatroWasm || Promise.reject(new Error('not started')))
+        .catch(() => fetch('zelvatro.wasm').then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b)))
+        .then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+        .catch((error) => {
+          note(`Zelvatro cannot start: ${error.message || error}`);
+          programEnded(-1);
+        });
+      return {};
+    },
     onRuntimeInitialized() { runtimeReady = true; },
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),

@@ -1,0 +1,286 @@
+// The web version's figures for scripts/measure_web.sh, printed as one
+// markdown section: start-up against a minimal emscripten page, memory, the
+// slider storm on a throttled main thread, and the sound on a real server
+// (a private PulseAudio with a null sink) in each engine that runs here.
+//   node tests/web/measure.mjs MINIMAL_DIR   (after scripts/web.sh)
+// ZELVATRO_MEASURE=startup,storm,server picks the parts.
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir, cpus } from 'node:os';
+import { join } from 'node:path';
+import puppeteer from 'puppeteer-core';
+import {
+  launchBrowser, openProgram, rectCentre, startServer, state, waitForState, windowByText,
+} from './harness.mjs';
+import { fillPatch, playOscillator, storm } from './storm.mjs';
+
+const minimalDir = process.argv[2];
+const stormSeconds = Number(process.env.ZELVATRO_STORM_SECONDS || 20);
+const playSeconds = Number(process.env.ZELVATRO_PLAY_SECONDS || 10);
+const kStarts = 15;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const median = (v) => { const s = [...v].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+const ms = (v) => `${v.toFixed(1)} ms`;
+const out = [];
+const say = (line = '') => out.push(line);
+const log = (text) => process.stderr.write(`measure_web: ${text}\n`);
+
+// --- Start-up -------------------------------------------------------------------
+
+// Navigation to the first frame (the program) or to main (the minimal page),
+// in page milliseconds: cold in a fresh browser context, warm on a reload
+// (the program's from its service worker once it controls the page).
+async function startOnce(browser, url, readyExpression) {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    await page.goto(url);
+    const cold = await page.waitForFunction(readyExpression, { polling: 10 }).then((h) => h.jsonValue());
+    await page.evaluate(async () => {
+      if (!window.zelvatro || !('serviceWorker' in navigator)) return;
+      await navigator.serviceWorker.ready;
+      if (!navigator.serviceWorker.controller)
+        await new Promise((r) => navigator.serviceWorker.addEventListener('controllerchange', r, { once: true }));
+    });
+    await page.reload();
+    const warm = await page.waitForFunction(readyExpression, { polling: 10 }).then((h) => h.jsonValue());
+    return { cold, warm };
+  } finally {
+    await context.close();
+  }
+}
+
+async function measureStartUp() {
+  log('start-up');
+  const program = await startServer();
+  const minimal = await startServer(minimalDir);
+  const browser = await launchBrowser();
+  try {
+    // Alternated, so both see the same machine load.
+    const runs = { p: [], m: [] };
+    for (let i = 0; i < kStarts; i++) {
+      runs.p.push(await startOnce(browser, program.url, 'window.zelvatro && window.zelvatro.readyAt'));
+      runs.m.push(await startOnce(browser, minimal.url, 'window.minimalReadyAt'));
+    }
+    const pick = (list) => ({ cold: median(list.map((r) => r.cold)), warm: median(list.map((r) => r.warm)) });
+    const p = pick(runs.p);
+    const m = pick(runs.m);
+    say('### Start-up (headless Chromium, navigation to the first frame, median of ' + kStarts + ')');
+    say();
+    say('| | Zelvatro | minimal emscripten page | ratio | goal |');
+    say('|---|---|---|---|---|');
+    say(`| cold (fresh profile) | ${ms(p.cold)} | ${ms(m.cold)} | ${(p.cold / m.cold).toFixed(2)}x | at most 1.5x |`);
+    say(`| warm (service worker; the minimal page from the HTTP cache) | ${ms(p.warm)} | ${ms(m.warm)} | ` +
+      `${(p.warm / m.warm).toFixed(2)}x | at most 1.3x |`);
+    say();
+    say('The sound device is made once the first frame is on screen (or at the first gesture), so the start');
+    say('does not wait for it.');
+    say();
+  } finally {
+    await browser.close();
+    await program.stop();
+    await minimal.stop();
+  }
+}
+
+// --- Memory and the storm ----------------------------------------------------------
+
+const cheapPhone = { width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+
+async function measureStorms() {
+  const server = await startServer();
+  const browser = await launchBrowser();
+  const rows = [];
+  let memory;
+  try {
+    for (const modules of [6, 20]) {
+      const page = await openProgram(browser, server.url, cheapPhone);
+      await fillPatch(page, modules);
+      const slider = await playOscillator(page);
+      for (const throttle of [1, 4, 6]) {
+        log(`storm: ${modules} modules at ${throttle}x`);
+        rows.push({ modules, ...await storm(page, slider, { seconds: throttle === 1 ? 10 : stormSeconds, throttle }) });
+      }
+      if (modules === 20) memory = await page.evaluate(() => window.zelvatro.memory());
+      await page.close();
+    }
+  } finally {
+    await browser.close();
+    await server.stop();
+  }
+  say(`### A slider storm on a cheap phone (headless Chromium, 360 x 640 touch, CPU throttled by DevTools)`);
+  say();
+  say('A finger drags the Oscillator\'s frequency slider back and forth while the patch plays. Silent frames are');
+  say('counted by the sound device (device frames while the output is meant to sound). "Heard" is from the');
+  say('input event to the moment the changed sample is heard, the context\'s output latency included.');
+  say();
+  say('| modules | throttle | seconds | moves | changes | silent frames | heard p50 | heard p95 | max | goal |');
+  say('|---|---|---|---|---|---|---|---|---|---|');
+  for (const r of rows) {
+    const goal = r.throttle === 1 ? 'p95 within 50 ms (plus the output latency)' : r.throttle === 6 ? '0 silent frames' : '';
+    say(`| ${r.modules} | ${r.throttle}x | ${r.seconds} | ${r.moves} | ${r.changes} | ${r.silentFrames} | ` +
+      `${ms(r.p50)} | ${ms(r.p95)} | ${ms(r.max)} | ${goal} |`);
+  }
+  say();
+  say(`Output latency in these runs: ${ms(rows[0].outputLatencyMs)} (headless Chromium's own audio sink).`);
+  say();
+  say('### Memory of the web build');
+  say();
+  say('| | bytes | setting |');
+  say('|---|---|---|');
+  say(`| wasm memory after a 20-module storm | ${memory.memory} | \`-sINITIAL_MEMORY=8MB\` (was 16 MB), growth allowed |`);
+  say(`| heap end (static data, stack and heap) | ${memory.heapEnd} | |`);
+  say(`| stack reserve | ${memory.stackSize} | \`-sTOTAL_STACK=256KB\` (was 5 MB) |`);
+  say(`| deepest stack use | ${memory.stackUsed} | |`);
+  say();
+}
+
+// --- Sound on a real server ----------------------------------------------------------
+
+// A private PulseAudio with a null sink at 44100 Hz stereo, as a desktop's.
+async function startPulse() {
+  const dir = mkdtempSync(join(tmpdir(), 'zelvatro-pulse-'));
+  const socket = join(dir, 'native');
+  writeFileSync(join(dir, 'default.pa'),
+    `load-module module-native-protocol-unix socket=${socket} auth-anonymous=1\n` +
+    'load-module module-null-sink sink_name=out rate=44100 channels=2\nset-default-sink out\n');
+  const env = {
+    ...process.env, HOME: dir, XDG_RUNTIME_DIR: dir, PULSE_RUNTIME_PATH: dir, PULSE_STATE_PATH: dir,
+    PULSE_SERVER: `unix:${socket}`,
+  };
+  const child = spawn('pulseaudio', ['-n', '--daemonize=no', '--exit-idle-time=-1', '--use-pid-file=no',
+    '-F', join(dir, 'default.pa')], { env, stdio: 'ignore' });
+  for (let i = 0; i < 200 && spawnSync('pactl', ['info'], { env, stdio: 'ignore' }).status !== 0; i++) await sleep(50);
+  return {
+    env,
+    async stop() {
+      const gone = new Promise((r) => child.once('exit', r));
+      process.kill(child.pid, 'SIGTERM');
+      await gone;
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+async function launch(engine, env) {
+  const profile = mkdtempSync(join(tmpdir(), `zelvatro-${engine}-`));
+  let browser;
+  if (engine === 'chromium') {
+    browser = await launchBrowser({ env });
+  } else {
+    browser = await puppeteer.launch({
+      browser: 'firefox', executablePath: process.env.ZELVATRO_FIREFOX || '/usr/bin/firefox-esr', headless: true,
+      userDataDir: profile, env: { ...process.env, ...env },
+      extraPrefsFirefox: { 'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0 },
+    });
+  }
+  const close = browser.close.bind(browser);
+  browser.close = async () => { await close(); rmSync(profile, { recursive: true, force: true }); };
+  return browser;
+}
+
+// The null sink's monitor while the page plays: samples lost are those in
+// runs of silence longer than the signal has (the default patch never rests
+// 8 samples at 44100 Hz).
+async function playOnServer(engine, pulse) {
+  log(`real server: ${engine}`);
+  const server = await startServer();
+  const browser = await launch(engine, { PULSE_SERVER: pulse.env.PULSE_SERVER, XDG_RUNTIME_DIR: pulse.env.XDG_RUNTIME_DIR, HOME: pulse.env.HOME });
+  try {
+    const page = await browser.newPage();
+    await page.goto(server.url);
+    await page.evaluate(() => window.zelvatro.ready);
+    const s = await state(page);
+    const box = await page.evaluate(() => {
+      const r = document.getElementById('screen').getBoundingClientRect();
+      return { left: r.left, top: r.top, k: r.width / 240 };
+    });
+    const [x, y] = rectCentre(windowByText(s, 'Play').rect);
+    await page.mouse.click(box.left + (x + 0.5) * box.k, box.top + (y + 0.5) * box.k);
+    await waitForState(page, (t) => t.patch.playing, 'playing', 10000);
+    const started = Date.now();
+    let a = await page.evaluate(() => window.zelvatro.audio());
+    while (a.position === 0 && Date.now() - started < 10000) { await sleep(50); a = await page.evaluate(() => window.zelvatro.audio()); }
+    const play = a.changes.at(-1);
+    await sleep(1000);  // past the stream's start
+    const record = spawn('parec', ['-d', 'out.monitor', '--rate=44100', '--channels=1', '--format=s16le', '--raw'],
+      { env: pulse.env, stdio: ['ignore', 'pipe', 'ignore'] });
+    const chunks = [];
+    record.stdout.on('data', (d) => chunks.push(d));
+    await sleep(300);
+    const before = await page.evaluate(() => window.zelvatro.audio());
+    const t0 = Date.now();
+    await sleep(playSeconds * 1000);
+    const after = await page.evaluate(() => window.zelvatro.audio());
+    const wall = (Date.now() - t0) / 1000;
+    const gone = new Promise((r) => record.once('exit', r));
+    process.kill(record.pid, 'SIGTERM');
+    await gone;
+    const data = Buffer.concat(chunks);
+    const n = Math.floor(data.length / 2);
+    let lost = 0;
+    let run = 0;
+    for (let i = 0; i < n; i++) {
+      if (data.readInt16LE(2 * i) === 0) run++;
+      else { if (run > 8) lost += run; run = 0; }
+    }
+    if (run > 8) lost += run;
+    return {
+      engine,
+      rate: after.sampleRate,
+      baseLatency: after.baseLatency * 1000,
+      outputLatency: after.outputLatency * 1000,
+      playHeard: play ? play.heard - play.input : NaN,
+      played: (after.position - before.position) / (wall * 22050),
+      silentFrames: after.silentFrames - before.silentFrames,
+      recorded: n,
+      lost,
+    };
+  } finally {
+    await browser.close();
+    await server.stop();
+  }
+}
+
+async function measureServers() {
+  const pulse = await startPulse();
+  const rows = [];
+  try {
+    for (const engine of ['chromium', 'firefox']) {
+      try {
+        rows.push(await playOnServer(engine, pulse));
+      } catch (error) {
+        rows.push({ engine, error: error.message });
+      }
+    }
+  } finally {
+    await pulse.stop();
+  }
+  say(`### Sound on a real server (a private PulseAudio, null sink at 44100 Hz; ${playSeconds} s of the default patch)`);
+  say();
+  say('The sound device holds the loop\'s buffer and plays it by itself, so it never waits for the page: a');
+  say('change applies at the device\'s next render quantum (no look-ahead of ours); what remains is the');
+  say('engine\'s own buffering. "Lost" counts the samples of the sink\'s monitor in silent runs longer than');
+  say('the signal has; "played" is the device\'s position against the wall clock.');
+  say();
+  say('| engine | context rate | base latency | output latency | Play heard after the tap | played | silent frames | lost at the sink | goal |');
+  say('|---|---|---|---|---|---|---|---|---|');
+  for (const r of rows) {
+    if (r.error) { say(`| ${r.engine} | not measured: ${r.error} | | | | | | | |`); continue; }
+    say(`| ${r.engine} | ${r.rate} Hz | ${ms(r.baseLatency)} | ${ms(r.outputLatency)} | ${ms(r.playHeard)} | ` +
+      `${(100 * r.played).toFixed(1)}% | ${r.silentFrames} | ${r.lost} of ${r.recorded} (${(100 * r.lost / r.recorded).toFixed(2)}%) | under 1% lost |`);
+  }
+  say();
+}
+
+say('## The web version');
+say();
+say(`Measured on ${cpus()[0].model} (${cpus().length} threads, shared), Chromium ${spawnSync('/usr/bin/chromium', ['--version'], { encoding: 'utf8' }).stdout.trim().replace(/^Chromium /, '')}, ` +
+  `${spawnSync('/usr/bin/firefox-esr', ['--version'], { encoding: 'utf8' }).stdout.trim()}.`);
+say('`scripts/measure_web.sh` makes this section again.');
+say();
+const parts = (process.env.ZELVATRO_MEASURE || 'startup,storm,server').split(',');
+if (parts.includes('startup')) await measureStartUp();
+if (parts.includes('storm')) await measureStorms();
+if (parts.includes('server')) await measureServers();
+process.stdout.write(out.join('\n') + '\n');
