@@ -151,7 +151,11 @@ void Handle(const SDL_Event& e) {
       NoteSdlAudioDeviceRemoved(e.adevice.which, e.adevice.iscapture != 0);
       break;
     default:
-      if (e.type == g_userEvent && e.user.code == kRaiseCode) SDL_RaiseWindow(g_window);
+      if (e.type == g_userEvent && e.user.code == kRaiseCode) {
+        // A minimised window comes back too: a second start means "show me".
+        if (SDL_GetWindowFlags(g_window) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(g_window);
+        SDL_RaiseWindow(g_window);
+      }
       if (e.type == g_userEvent && e.user.code == kInstanceCode) DeliverInstanceRequests();
       break;
   }
