@@ -8,6 +8,7 @@
 #include "frontends/common/script.h"
 #include "platform/core/frontend.h"
 #include "platform/core/memory.h"
+#include "platform/core/output_file.h"
 #include "platform/core/window.h"
 #include "platform/wave/wave_backend.h"
 #include "platform/wave/wave_record.h"
@@ -18,17 +19,26 @@ bool g_closeSent = false;
 const FrontEnd* g_frontEnd = nullptr;
 const PatchHooks* g_patches = nullptr;
 
-// After a failed run the recording is not left under its name.
+constexpr int kOutputDrainMs = 2000;
+bool g_outputsLost = false;
+
+// After a failed run, or a start that only handed over to a running copy,
+// the recording is not put under its name.
 void Cleanup(bool failed) {
   CloseScript();  // its reader thread may wake the window
-  if (failed) DiscardWaveRecording();
+  if (failed || !MainWindowCreated()) DiscardWaveRecording();
   StopWaveBackend();
+  std::string message;
+  if (!FinishOutputs(kOutputDrainMs, &message)) {
+    std::fprintf(stderr, "zelvatro: %s\n", EscapedForMessage(message).c_str());
+    g_outputsLost = true;
+  }
   if (g_frontEnd && g_frontEnd->close) g_frontEnd->close();
   ShutdownPlatform();
 }
 
 int Fail(const std::string& message) {
-  std::fprintf(stderr, "zelvatro: %s\n", message.c_str());
+  std::fprintf(stderr, "zelvatro: %s\n", EscapedForMessage(message).c_str());
   return 2;
 }
 
@@ -98,5 +108,6 @@ int RunFrontEnd(int argc, char** argv, const ProgramEntry& program, const FrontE
   SetIdleHook(chosen->idle);
   int code = program.run();
   Cleanup(false);
-  return WaveRecordingLost() ? 2 : code;  // a file error, reported by the recorder
+  // A file error, reported where it happened.
+  return WaveRecordingFailed() || g_outputsLost ? 2 : code;
 }

@@ -18,6 +18,7 @@
 #include "platform/core/automation.h"
 #include "platform/core/clock.h"
 #include "platform/core/frontend.h"
+#include "platform/core/output_file.h"
 #include "platform/core/utf8.h"
 #include "platform/core/window.h"
 
@@ -58,20 +59,9 @@ uint64_t g_waitTarget = UINT64_MAX;
 void (*g_cleanup)(bool failed) = nullptr;
 volatile sig_atomic_t g_terminate = 0;
 
-// Control bytes and bytes from 0x80 on of a bad line are shown as \xNN, so
-// they cannot cut or garble the message and standard error stays UTF-8.
-std::string Printable(const std::string& s) {
-  std::string out;
-  for (unsigned char c : s) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "\\x%02x", c);
-    out += c < 0x20 || c >= 0x7F ? std::string(hex) : std::string(1, char(c));
-  }
-  return out;
-}
-
+// The message is escaped once, where it is printed (FailRun).
 [[noreturn]] void LineError(const std::string& message) {
-  FailRun("script:" + std::to_string(g_line) + ": " + Printable(message) + " (in " + g_path + ")");
+  FailRun("script:" + std::to_string(g_line) + ": " + message + " (in " + g_path + ")");
 }
 
 std::string Trim(const std::string& s) {
@@ -191,13 +181,11 @@ void Screenshot(const std::string& path) {
 void State(const std::string& path) {
   if (path.empty()) LineError("state needs a file name or -");
   std::string text = CollectState().dump() + "\n";
+  std::string error;
   if (path == "-") {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) LineError("cannot write the state to standard output");
+    if (!WriteStandardOutput(text, &error)) LineError("cannot write the state to standard output");
     return;
   }
-  // A full disk leaves nothing under the name.
-  std::string error;
   bool written = WriteWholeFile(
       path,
       [&](std::FILE* out, std::string* reason) {
@@ -435,6 +423,10 @@ ScriptStep StepScript() {
     return reached || IsVirtualClock() ? ScriptStep::Progress : ScriptStep::Waiting;
   }
   if (!g_open) return ScriptStep::Ended;
+  std::string failure;
+  if (TakeOutputError(&failure)) FailRun("zelvatro: " + failure);
+  // Output nobody reads holds up the script, never the window.
+  if (OutputsBackedUp()) return ScriptStep::Waiting;
   std::string line;
   int error = 0;
   switch (NextLine(&line, &error)) {
@@ -502,7 +494,7 @@ void WakeOnTerminationSignals(void (*wake)()) {
 // the program's state is torn down, the process just ends.
 void FailRun(const std::string& message) {
   std::fflush(stdout);
-  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fprintf(stderr, "%s\n", EscapedForMessage(message).c_str());
   std::fflush(stderr);
   if (g_cleanup) g_cleanup(true);
   std::_Exit(2);

@@ -10,6 +10,7 @@
 #include "frontends/sdl/wave_sdl.h"
 #include "platform/core/clock.h"
 #include "platform/core/frontend.h"
+#include "platform/core/output_file.h"
 #include "platform/core/window.h"
 
 namespace {
@@ -198,6 +199,7 @@ bool StartSdlWindow(int scale, std::string* error) {
   SetRaiseHook(Raise);
   SetInstanceWakeHook(InstanceRequest);
   ReadScriptInBackground(Wake);
+  WriteOutputsInBackground(Wake);
   WakeOnTerminationSignals(Wake);
   return true;
 }

@@ -42,6 +42,9 @@ void ShutdownPlatform();
 // top-level window created after InitPlatform.
 void SetMainWindow(Window window);
 Window GetMainWindow();
+// Whether the program made a main window since InitPlatform: a start that
+// only handed over to a running copy made none, and did not really run.
+bool MainWindowCreated();
 
 // --- Screen --------------------------------------------------------------
 
@@ -53,9 +56,11 @@ const uint32_t* ComposeScreen();
 bool SaveScreenshot(const std::string& path, std::string* error);
 bool SavePng(const std::string& path, const uint32_t* pixels, int width, int height,
              std::string* error);
-// Writes a file beside path and renames it once complete, so a failure leaves
-// nothing under the name. write returns false with *reason on failure; the
-// message in *error is "cannot write PATH: " and the reason.
+// Writes a whole file as platform/core/output_file.h describes: a regular
+// file appears complete or not at all, a device or FIFO is written straight
+// through. write fills the stream given (in memory) and returns false with
+// *reason on failure; the message in *error is "cannot write PATH: " and the
+// reason.
 bool WriteWholeFile(const std::string& path, const std::function<bool(std::FILE*, std::string* reason)>& write,
                     std::string* error);
 

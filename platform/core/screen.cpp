@@ -1,9 +1,7 @@
 // The screen: composition of the top-level windows and the top bar, input
 // injection with hit testing, screenshots, and the front end's start-up.
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include "platform/core/clock.h"
 #include "platform/core/core.h"
 #include "platform/core/frontend.h"
@@ -105,11 +103,6 @@ void DrawTopBar(Bitmap* screen) {
   if (g_barPaint) g_barPaint(&bar);
 }
 
-bool Fail(std::string* error, const std::string& message) {
-  if (error) *error = message;
-  return false;
-}
-
 }  // namespace
 
 
@@ -170,20 +163,6 @@ void InjectText(const std::u16string& text) {
   Window target = GetFocus() ? GetFocus() : ForegroundRec();
   if (!target) return;
   for (char16_t c : text) PostMessage(target, WM_CHAR, c, 0);
-}
-
-bool WriteWholeFile(const std::string& path, const std::function<bool(std::FILE*, std::string* reason)>& write,
-                    std::string* error) {
-  std::string part = path + ".part";
-  std::FILE* file = std::fopen(part.c_str(), "wb");
-  if (!file) return Fail(error, "cannot write " + path + ": " + std::strerror(errno));
-  std::string reason;
-  bool ok = write(file, &reason);
-  if (std::fclose(file) != 0 && ok) ok = false, reason = std::strerror(errno);
-  if (ok && std::rename(part.c_str(), path.c_str()) != 0) ok = false, reason = std::strerror(errno);
-  if (ok) return true;
-  std::remove(part.c_str());
-  return Fail(error, "cannot write " + path + ": " + reason);
 }
 
 bool SavePng(const std::string& path, const uint32_t* pixels, int width, int height,

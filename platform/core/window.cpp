@@ -20,6 +20,7 @@ uintptr_t g_nextHandle = 0;
 Window g_focus = nullptr;
 Window g_capture = nullptr;
 Window g_mainWindow = nullptr;
+bool g_mainWindowSeen = false;  // since InitPlatform
 Window (*g_remoteFind)(const char16_t*, const char16_t*) = nullptr;
 bool (*g_remoteRaise)(Window) = nullptr;
 // RaiseMainWindow runs on the single-instance listener's thread.
@@ -144,7 +145,7 @@ void Register(WindowRec* rec) {
   if (rec->parent) rec->parent->children.push_back(rec);
   if (!rec->child) {
     g_zorder.push_back(rec);
-    if (!g_mainWindow && !Topmost(rec)) g_mainWindow = rec->handle;
+    if (!g_mainWindow && !Topmost(rec)) g_mainWindow = rec->handle, g_mainWindowSeen = true;
   }
   ResizeBacking(rec);
 }
@@ -215,6 +216,7 @@ void ResetWindows() {
   g_zorder.clear();
   g_byHandle.clear();
   g_focus = g_capture = g_mainWindow = nullptr;
+  g_mainWindowSeen = false;
   g_remoteFind = nullptr;
   g_remoteRaise = nullptr;
   g_raiseHook = nullptr;
@@ -365,7 +367,11 @@ void EndDragCapture() { g_capture = nullptr; }
 
 // --- front-end side ----------------------------------------------------------------
 
-void SetMainWindow(Window window) { g_mainWindow = window; }
+void SetMainWindow(Window window) {
+  g_mainWindow = window;
+  g_mainWindowSeen = g_mainWindowSeen || window;
+}
+bool MainWindowCreated() { return g_mainWindowSeen; }
 Window GetMainWindow() { return g_mainWindow; }
 
 void SetRemoteWindowHooks(Window (*find)(const char16_t*, const char16_t*), bool (*raise)(Window)) {

@@ -1,39 +1,11 @@
-// WAV files through libsndfile.
+// The --mic reader through libsndfile (every build writes with platform/wave/wav_write.cpp).
 #include <sndfile.h>
 #include "platform/wave/wav_file.h"
 #include "platform/wave/wave_backend.h"
 
-struct WavWriter {
-  SNDFILE* file;
-};
 struct WavReader {
   SNDFILE* file;
 };
-
-WavWriter* CreateWav(const std::string& path, std::string* error) {
-  SF_INFO info{};
-  info.samplerate = int(kWaveRate);
-  info.channels = 1;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  if (!file) {
-    *error = sf_strerror(nullptr);
-    return nullptr;
-  }
-  sf_command(file, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
-  return new WavWriter{file};
-}
-
-bool WriteWav(WavWriter* file, const int16_t* samples, size_t count, std::string* error) {
-  if (sf_write_short(file->file, samples, sf_count_t(count)) == sf_count_t(count)) return true;
-  *error = sf_strerror(file->file);
-  return false;
-}
-
-void CloseWav(WavWriter* file) {
-  sf_close(file->file);
-  delete file;
-}
 
 WavReader* OpenWav(const std::string& path, WavInfo* info, std::string* error) {
   SF_INFO sf{};

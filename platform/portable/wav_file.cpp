@@ -1,7 +1,5 @@
-// WAV files without libsndfile: 16-bit mono output like the one libsndfile
-// writes, and a reader of PCM (8 to 32 bits) and IEEE float data that
-// converts samples the way libsndfile does and refuses bad files with its
-// words.
+// The --mic reader without libsndfile: PCM (8 to 32 bits) and IEEE float
+// data, converted the way libsndfile does, bad files refused with its words.
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -13,81 +11,12 @@
 
 namespace {
 
-constexpr long kHeaderBytes = 44;
-
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  Put16(p, v);
-  Put16(p + 2, v >> 16);
-}
 uint32_t Get16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t Get32(const uint8_t* p) { return Get16(p) | Get16(p + 2) << 16; }
 
 std::string SystemError() { return std::string("System error : ") + std::strerror(errno) + "."; }
 
 }  // namespace
-
-struct WavWriter {
-  std::FILE* file;
-  uint32_t dataBytes;
-};
-
-// The header states the sizes written so far; rewritten after every write.
-static bool WriteHeader(WavWriter* w) {
-  uint8_t h[kHeaderBytes];
-  std::memcpy(h, "RIFF", 4);
-  Put32(h + 4, 36 + w->dataBytes);
-  std::memcpy(h + 8, "WAVEfmt ", 8);
-  Put32(h + 16, 16);
-  Put16(h + 20, 1);  // PCM
-  Put16(h + 22, 1);  // mono
-  Put32(h + 24, kWaveRate);
-  Put32(h + 28, kWaveRate * 2);
-  Put16(h + 32, 2);
-  Put16(h + 34, 16);
-  std::memcpy(h + 36, "data", 4);
-  Put32(h + 40, w->dataBytes);
-  return std::fseek(w->file, 0, SEEK_SET) == 0 && std::fwrite(h, 1, sizeof h, w->file) == sizeof h &&
-         std::fseek(w->file, 0, SEEK_END) == 0 && std::fflush(w->file) == 0;
-}
-
-WavWriter* CreateWav(const std::string& path, std::string* error) {
-  std::FILE* file = std::fopen(path.c_str(), "w+b");
-  if (!file) {
-    *error = SystemError();
-    return nullptr;
-  }
-  auto* w = new WavWriter{file, 0};
-  if (!WriteHeader(w)) {
-    *error = SystemError();
-    CloseWav(w);
-    return nullptr;
-  }
-  return w;
-}
-
-bool WriteWav(WavWriter* w, const int16_t* samples, size_t count, std::string* error) {
-  std::vector<uint8_t> bytes(count * 2);
-  for (size_t i = 0; i < count; ++i) Put16(&bytes[i * 2], uint16_t(samples[i]));
-  if (std::fwrite(bytes.data(), 1, bytes.size(), w->file) != bytes.size()) {
-    *error = SystemError();
-    return false;
-  }
-  w->dataBytes += uint32_t(bytes.size());
-  if (!WriteHeader(w)) {
-    *error = SystemError();
-    return false;
-  }
-  return true;
-}
-
-void CloseWav(WavWriter* w) {
-  std::fclose(w->file);
-  delete w;
-}
 
 struct WavReader {
   std::FILE* file;

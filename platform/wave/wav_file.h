@@ -7,12 +7,25 @@
 #include <cstdint>
 #include <string>
 
-// A 22050 Hz 16-bit mono PCM file whose header is kept current after every
-// write, so it is complete whenever the program ends.
+// A 22050 Hz 16-bit mono PCM file, written in large pieces to a descriptor
+// (platform/wave/wav_write.cpp, one writer for every build). On a seekable
+// file the header states the data written so far after every piece, so a
+// killed run's file is a valid WAV of all but its last piece; on a pipe or
+// device it claims the largest size, as streamed WAVs do.
 struct WavWriter;
-WavWriter* CreateWav(const std::string& path, std::string* error);
+// The most sound data a WAV header can state: its sizes are 32 bits.
+constexpr uint64_t kMaxWavDataBytes = 0xFFFFFFFFu - 36 - 1;  // even, so whole samples
+constexpr size_t kWavPieceBytes = size_t(1) << 18;
+WavWriter* CreateWav(int fd, bool seekable, std::string* error);
+// Samples past maxDataBytes are refused whole: false with an empty *error
+// (WavRoom says how many still fit).
 bool WriteWav(WavWriter* file, const int16_t* samples, size_t count, std::string* error);
-void CloseWav(WavWriter* file);
+size_t WavRoom(const WavWriter* file);
+// Writes what is buffered and the final header; the descriptor stays open.
+bool FinishWav(WavWriter* file, std::string* error);
+void FreeWav(WavWriter* file);
+// For tests: a smaller limit than kMaxWavDataBytes for the writers made next.
+void SetWavDataLimit(uint64_t bytes);
 
 struct WavInfo {
   int64_t frames;

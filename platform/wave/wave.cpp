@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/core/output_file.h"
 #include "platform/wave/wave_backend.h"
 
 static const WaveBackend* g_backend = nullptr;
@@ -27,7 +28,7 @@ void ReportWaveProblem(const std::string& line) {
   static std::string last;
   if (line == last) return;
   last = line;
-  std::fprintf(stderr, "zelvatro: %s\n", line.c_str());
+  std::fprintf(stderr, "zelvatro: %s\n", EscapedForMessage(line).c_str());
 }
 
 // Also stopped at exit, so the recording is finished on every way out.

@@ -160,6 +160,9 @@ TEST(SingleInstance, SecondStartHandsOverWithoutTouchingItsOutputs) {
             std::string::npos) << second.err;
   EXPECT_NE(second.err.find("nothing was run or written"), std::string::npos) << second.err;
   EXPECT_EQ(ReadFile(precious), "precious");
+  std::string folder = precious.substr(0, precious.rfind('/')), stem = precious.substr(folder.size() + 1) + ".";
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    EXPECT_NE(entry.path().filename().string().rfind(stem, 0), 0u) << "left beside it: " << entry.path();
 
   setenv("DISPLAY", ("unix" + name).c_str(), 1);
   start = std::chrono::steady_clock::now();

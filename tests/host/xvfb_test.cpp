@@ -2,8 +2,12 @@
 // dummy sound driver: it starts, Play sounds, the screen is pictured, and
 // Exit from the "Control" menu ends the run with code 0.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -48,6 +52,37 @@ TEST(XvfbWindowFrontEnd, PlayAScreenshotAndExit) {
   for (int y = 30; y < 112; y++)
     for (int x = 0; x < 240; x++) green += shot.at(x, y) == kPlotGreen;
   EXPECT_GT(green, 50);
+}
+
+// State lines into a pipe that nobody reads: the window goes on (the script
+// runs to its end, its screenshot is made), the end waits a bounded time for
+// the reader and then says what was not taken, with exit code 2.
+TEST(XvfbWindowFrontEnd, AnUnreadStandardOutputNeverStopsTheWindow) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  unsetenv("SDL_VIDEODRIVER");
+  std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
+  setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
+  std::string fifo = TempPath("unread.fifo"), png = TempPath("unread.png"), script = TempPath("unread.zvs");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // held open, never read
+  ASSERT_GE(reader, 0);
+  {
+    std::ofstream out(script);
+    out << "wait 300\n";
+    for (int i = 0; i < 80; ++i) out << "state -\n";  // far past the pipe's 64 KiB
+    out << "screenshot " << png << "\nwait 200\n";
+  }
+  RunResult r = RunProcess("/bin/sh", {"-c", std::string("exec \"$0\" -a -s '-screen 0 480x640x24 -nolisten tcp' \"$1\" "
+                                                         "--scale 1 --script \"$2\" > \"$3\""),
+                                       XVFB_RUN, ZELVATRO_EXE, script, fifo},
+                           30);
+  close(reader);
+  EXPECT_EQ(r.exitCode, 2) << r.err;
+  EXPECT_NE(r.err.find("cannot write standard output: "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(" bytes were not taken by its reader"), std::string::npos) << r.err;
+  EXPECT_EQ(LoadPng(png).width, 240) << "the script stopped at the unread output";
+  std::remove(fifo.c_str());
+  std::remove(png.c_str());
 }
 
 }  // namespace

@@ -1,12 +1,9 @@
 // The web build's own WAV reader against libsndfile: the same header facts
-// and the same samples, for every encoding it reads; and its writer's
-// recording byte for byte as libsndfile writes it.
+// and the same samples, for every encoding it reads.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <unistd.h>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 #include "platform/wave/wav_file.h"
@@ -15,11 +12,6 @@ namespace {
 
 std::string Temp(const std::string& name) {
   return "/tmp/zv_portable_" + std::to_string(getpid()) + "_" + name;
-}
-
-std::string Bytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 TEST(PortableWav, ReadsEveryEncodingAsLibsndfileDoes) {
@@ -86,31 +78,6 @@ TEST(PortableWav, ReadsEveryEncodingAsLibsndfileDoes) {
     }
     std::remove(path.c_str());
   }
-}
-
-TEST(PortableWav, RecordingIsTheFileLibsndfileWrites) {
-  std::string mine = Temp("mine.wav"), theirs = Temp("theirs.wav");
-  std::vector<int16_t> samples;
-  for (int i = 0; i < 5000; ++i) samples.push_back(int16_t(i * 13 - 32768));
-  std::string error;
-  WavWriter* w = CreateWav(mine, &error);
-  ASSERT_NE(w, nullptr) << error;
-  SF_INFO info{0, 22050, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0, 0};
-  SNDFILE* s = sf_open(theirs.c_str(), SFM_WRITE, &info);
-  ASSERT_NE(s, nullptr);
-  sf_command(s, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
-  EXPECT_EQ(Bytes(mine).size(), 44u);  // a complete, empty file from the start
-  for (size_t at = 0; at < samples.size(); at += 1234) {
-    size_t n = std::min<size_t>(1234, samples.size() - at);
-    ASSERT_TRUE(WriteWav(w, samples.data() + at, n, &error)) << error;
-    sf_write_short(s, samples.data() + at, sf_count_t(n));
-    EXPECT_EQ(Bytes(mine), Bytes(theirs)) << "after " << at + n << " samples";
-  }
-  CloseWav(w);
-  sf_close(s);
-  EXPECT_EQ(Bytes(mine), Bytes(theirs));
-  std::remove(mine.c_str());
-  std::remove(theirs.c_str());
 }
 
 }  // namespace

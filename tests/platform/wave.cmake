@@ -4,6 +4,7 @@ add_executable(wave_tests
   ${CMAKE_CURRENT_LIST_DIR}/wave_virtual_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_files_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wave_sdl_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wav_write_test.cpp
 )
 target_link_libraries(wave_tests PRIVATE frontend_sdl PkgConfig::ZV_WAVE_TEST_SNDFILE GTest::gtest_main)
 gtest_discover_tests(wave_tests PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy")

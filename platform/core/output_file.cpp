@@ -1,0 +1,365 @@
+#include "platform/core/output_file.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include "platform/core/frontend.h"
+
+namespace {
+
+constexpr int kMaxLinkHops = 40;
+constexpr int kTempTries = 100;
+constexpr char kTempChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+std::string Folder(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The kernel's rule for links in sticky world-writable folders: only the
+// user's own links, or the folder owner's, are followed there.
+bool MayFollow(const std::string& link, const struct stat& linkStat) {
+  struct stat folder;
+  if (stat(Folder(link).c_str(), &folder) != 0) return false;
+  bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+  return !shared || linkStat.st_uid == geteuid() || linkStat.st_uid == folder.st_uid;
+}
+
+// Where a chain of links ends: a path that is no link (it may not exist).
+bool ResolveLinks(std::string path, std::string* target, std::string* reason) {
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      *target = path;
+      return true;
+    }
+    if (!MayFollow(path, st)) {
+      *reason = "it is a symbolic link in a shared folder, made by another user";
+      return false;
+    }
+    char buffer[4096];
+    ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
+    if (n < 0 || size_t(n) >= sizeof buffer) {
+      *reason = n < 0 ? std::strerror(errno) : std::strerror(ENAMETOOLONG);
+      return false;
+    }
+    std::string next(buffer, size_t(n));
+    path = next[0] == '/' ? next : Folder(path) + "/" + next;
+  }
+  *reason = std::strerror(ELOOP);
+  return false;
+}
+
+std::string RandomName() {
+  static std::mutex mutex;
+  static std::mt19937_64 random(std::random_device{}() ^ uint64_t(getpid()) << 32 ^
+                                uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()));
+  std::lock_guard<std::mutex> lock(mutex);
+  std::string name(6, 'x');
+  for (char& c : name) c = kTempChars[random() % (sizeof kTempChars - 1)];
+  return name;
+}
+
+// A new file of its own beside target; existing: the target's stat, whose
+// permissions and owner the file takes.
+bool CreateTemp(OutputFile* file, const struct stat* existing, std::string* reason) {
+  for (int attempt = 0; attempt < kTempTries; ++attempt) {
+    std::string temp = file->target + "." + RandomName() + ".part";
+    // A new name gets what a plain create would: 0666 less the umask.
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, existing ? 0600 : 0666);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) {
+      *reason = std::strerror(errno);
+      return false;
+    }
+    if (existing) {
+      if (fchown(fd, existing->st_uid, existing->st_gid) != 0) {
+      }  // only root may give a file away; the mode still follows
+      if (fchmod(fd, existing->st_mode & 07777) != 0) {
+        *reason = std::strerror(errno);
+        close(fd);
+        unlink(temp.c_str());
+        return false;
+      }
+    }
+    file->fd = fd;
+    file->temp = temp;
+    return true;
+  }
+  *reason = "no free temporary name beside it";
+  return false;
+}
+
+// Devices and FIFOs: never replaced, written in place.
+bool OpenDirect(const std::string& path, OutputFile* file, std::string* reason) {
+#ifdef __EMSCRIPTEN__
+  // Node's file calls would wait in open() for a FIFO's reader.
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+    *reason = "this build cannot write to a FIFO";
+    return false;
+  }
+#endif
+  int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    *reason = errno == ENXIO ? "it is a FIFO that no program reads" : std::strerror(errno);
+    return false;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+    *reason = "it changed while it was opened";
+    close(fd);
+    return false;
+  }
+  file->fd = fd;
+  file->target = path;
+  file->temp.clear();
+  return true;
+}
+
+bool Refuse(const struct stat& st, std::string* reason) {
+  *reason = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "it is not a regular file, character device or FIFO";
+  return false;
+}
+
+}  // namespace
+
+bool OpenOutputFile(const std::string& path, OutputFile* file, std::string* reason) {
+  *file = OutputFile{};
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    struct stat followed;
+    // A link to a device or FIFO (/dev/stdout, /dev/fd/N) is opened through
+    // the kernel's own following.
+    if (stat(path.c_str(), &followed) == 0 && (S_ISCHR(followed.st_mode) || S_ISFIFO(followed.st_mode))) {
+      if (!MayFollow(path, st)) {
+        *reason = "it is a symbolic link in a shared folder, made by another user";
+        return false;
+      }
+      return OpenDirect(path, file, reason);
+    }
+  }
+  if (!ResolveLinks(path, &file->target, reason)) return false;
+  if (lstat(file->target.c_str(), &st) != 0) {
+    if (errno != ENOENT) {
+      *reason = std::strerror(errno);
+      return false;
+    }
+    return CreateTemp(file, nullptr, reason);
+  }
+  if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) return OpenDirect(file->target, file, reason);
+  if (!S_ISREG(st.st_mode)) return Refuse(st, reason);
+  // A file the user may not write is not replaced behind its back.
+  if (faccessat(AT_FDCWD, file->target.c_str(), W_OK, AT_EACCESS) != 0) {
+    *reason = std::strerror(errno);
+    return false;
+  }
+  return CreateTemp(file, &st, reason);
+}
+
+bool CommitOutputFile(OutputFile* file, std::string* reason) {
+  if (file->fd < 0) return true;
+  bool ok = true;
+  if (!file->direct() && fsync(file->fd) != 0) ok = false, *reason = std::strerror(errno);
+  if (close(file->fd) != 0 && ok && errno != EINTR) ok = false, *reason = std::strerror(errno);
+  file->fd = -1;
+  if (ok && !file->direct() && rename(file->temp.c_str(), file->target.c_str()) != 0)
+    ok = false, *reason = std::strerror(errno);
+  if (!ok && !file->direct()) unlink(file->temp.c_str());
+  file->temp.clear();
+  return ok;
+}
+
+void DiscardOutputFile(OutputFile* file) {
+  if (file->fd >= 0) close(file->fd);
+  if (!file->direct()) unlink(file->temp.c_str());
+  *file = OutputFile{};
+}
+
+bool WriteAllBytes(int fd, const void* data, size_t size, std::string* reason) {
+  const char* at = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = write(fd, at, size);
+    if (n > 0) {
+      at += n;
+      size -= size_t(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd room{fd, POLLOUT, 0};
+      int ready = poll(&room, 1, kOutputStallMs);
+      if (ready == 0) {
+        *reason = "nothing took what was written for " + std::to_string(kOutputStallMs / 1000) + " seconds";
+        return false;
+      }
+      if (ready > 0 || errno == EINTR) continue;
+    }
+    *reason = std::strerror(n < 0 ? errno : EIO);
+    return false;
+  }
+  return true;
+}
+
+// --- The writer thread ------------------------------------------------------
+
+namespace {
+
+struct QueuedWrite {
+  int fd;
+  bool ownFd;  // closed once written
+  std::string bytes;
+  std::string name;  // for the message when it fails
+};
+
+struct BackgroundWriter {
+  std::mutex mutex;
+  std::condition_variable work, done;
+  std::deque<QueuedWrite> queue;
+  size_t queuedBytes = 0;
+  bool writing = false;  // the thread holds an item
+  std::string writingName;
+  std::string error;     // the first failure not yet taken
+  void (*wake)() = nullptr;
+};
+BackgroundWriter* g_writer = nullptr;
+
+void WriterLoop(BackgroundWriter* w) {
+  std::unique_lock<std::mutex> lock(w->mutex);
+  for (;;) {
+    w->work.wait(lock, [w] { return !w->queue.empty(); });
+    QueuedWrite item = std::move(w->queue.front());
+    w->queue.pop_front();
+    w->writing = true;
+    w->writingName = item.name;
+    lock.unlock();
+    std::string reason;
+    bool ok = WriteAllBytes(item.fd, item.bytes.data(), item.bytes.size(), &reason);
+    if (item.ownFd && close(item.fd) != 0 && ok && errno != EINTR) ok = false, reason = std::strerror(errno);
+    lock.lock();
+    w->writing = false;
+    w->queuedBytes -= item.bytes.size();
+    if (!ok && w->error.empty()) w->error = "cannot write " + item.name + ": " + reason;
+    w->done.notify_all();
+    if (w->wake) w->wake();
+  }
+}
+
+}  // namespace
+
+void WriteOutputsInBackground(void (*wake)()) {
+  if (g_writer) return;
+  g_writer = new BackgroundWriter;  // lives to the end of the process, as its thread does
+  g_writer->wake = wake;
+  std::thread(WriterLoop, g_writer).detach();
+}
+
+namespace {
+
+// Straight-through outputs of the window front end, and standard output.
+bool WriteOrQueue(int fd, bool ownFd, std::string bytes, const std::string& name, std::string* error) {
+  if (!g_writer) {
+    std::string reason;
+    bool ok = WriteAllBytes(fd, bytes.data(), bytes.size(), &reason);
+    if (ownFd && close(fd) != 0 && ok && errno != EINTR) ok = false, reason = std::strerror(errno);
+    if (!ok) *error = "cannot write " + name + ": " + reason;
+    return ok;
+  }
+  std::lock_guard<std::mutex> lock(g_writer->mutex);
+  g_writer->queuedBytes += bytes.size();
+  g_writer->queue.push_back({fd, ownFd, std::move(bytes), name});
+  g_writer->work.notify_one();
+  return true;
+}
+
+}  // namespace
+
+bool WriteStandardOutput(const std::string& bytes, std::string* error) {
+  return WriteOrQueue(STDOUT_FILENO, false, bytes, "standard output", error);
+}
+
+bool WriteWholeFile(const std::string& path, const std::function<bool(std::FILE*, std::string* reason)>& write,
+                    std::string* error) {
+  // Made in memory first: nothing is opened for a write that fails.
+  char* data = nullptr;
+  size_t size = 0;
+  std::FILE* memory = open_memstream(&data, &size);
+  std::string reason;
+  bool ok = memory && write(memory, &reason);
+  if (!memory) reason = std::strerror(errno);
+  if (memory && std::fclose(memory) != 0 && ok) ok = false, reason = std::strerror(errno);
+  std::string bytes = data ? std::string(data, size) : std::string();
+  std::free(data);
+  OutputFile file;
+  if (ok) ok = OpenOutputFile(path, &file, &reason);
+  if (ok && file.direct()) return WriteOrQueue(file.fd, true, std::move(bytes), path, error);
+  if (ok && !WriteAllBytes(file.fd, bytes.data(), bytes.size(), &reason)) {
+    DiscardOutputFile(&file);
+    ok = false;
+  }
+  if (ok) ok = CommitOutputFile(&file, &reason);
+  if (!ok) *error = "cannot write " + path + ": " + reason;
+  return ok;
+}
+
+bool OutputsBackedUp() {
+  if (!g_writer) return false;
+  std::lock_guard<std::mutex> lock(g_writer->mutex);
+  return g_writer->queuedBytes > kOutputQueueBytes;
+}
+
+bool TakeOutputError(std::string* message) {
+  if (!g_writer) return false;
+  std::lock_guard<std::mutex> lock(g_writer->mutex);
+  if (g_writer->error.empty()) return false;
+  *message = std::move(g_writer->error);
+  g_writer->error.clear();
+  return true;
+}
+
+bool FinishOutputs(int timeoutMs, std::string* message) {
+  if (!g_writer) return true;
+  std::unique_lock<std::mutex> lock(g_writer->mutex);
+  bool drained = g_writer->done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] {
+    return g_writer->queue.empty() && !g_writer->writing;
+  });
+  if (!g_writer->error.empty()) {
+    *message = std::move(g_writer->error);
+    g_writer->error.clear();
+    return false;
+  }
+  if (drained) return true;
+  *message = "cannot write " + g_writer->writingName + ": " + std::to_string(g_writer->queuedBytes) +
+             " bytes were not taken by its reader";
+  return false;
+}
+
+std::string EscapedForMessage(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c < 0x20 || c >= 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else {
+      out += char(c);
+    }
+  }
+  return out;
+}
