@@ -108,8 +108,8 @@ bool CreateTemp(OutputFile* file, const struct stat* existing, std::string* reas
 bool OpenDirect(const std::string& path, OutputFile* file, std::string* reason) {
 #ifdef __EMSCRIPTEN__
   // Node's file calls would wait in open() for a FIFO's reader.
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+  struct stat kind;
+  if (stat(path.c_str(), &kind) == 0 && S_ISFIFO(kind.st_mode)) {
     *reason = "this build cannot write to a FIFO";
     return false;
   }

@@ -5,7 +5,9 @@
 #include <vector>
 
 constexpr uint32_t kMaxMicSeconds = 600;
+constexpr uint32_t kMaxMicRate = 384000;
 
-// Other rates are resampled and several channels averaged; an unreadable,
-// empty or over-long file is refused with a one-line reason.
+// Other rates (up to kMaxMicRate) are resampled and several channels
+// averaged; an unreadable, empty, over-long or cut-short file is refused
+// with a one-line reason, the same rule for every format.
 bool ReadMicFile(const std::string& path, std::vector<int16_t>* samples, std::string* error);

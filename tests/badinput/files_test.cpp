@@ -149,6 +149,48 @@ TEST(BadMicFile, RefusedBeforeTheProgramStarts) {
   }
 }
 
+// One accurate line for each fault, in the words every format gets (the
+// web build's own reader says the same), at once: a cut-short WAV is refused
+// as a cut-short FLAC is, a 2 MHz file before decoding a gigabyte.
+TEST(BadMicFile, EachFaultHasItsOwnAccurateLine) {
+  std::string samples(2000, '\1');
+  std::string cut = WavBytes(22050, samples).substr(0, 44 + 1000);
+  std::string claims = WavBytes(22050, samples);
+  claims.replace(40, 4, Le(4000000, 4));
+  std::string sevenBit = WavBytes(22050, samples);
+  sevenBit.replace(32, 4, Le(1, 2) + Le(7, 2));  // one byte a frame, 7 bits used
+  std::string streamed = WavBytes(22050, samples);
+  streamed.replace(40, 4, Le(0xFFFFFFFF, 4));
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string message;  // after the file name; empty: the run goes on
+  } cases[] = {
+      {"cut short", cut, ": it holds 500 of the 1000 frames its header claims"},
+      {"claiming more than it holds", claims, ": it holds 1000 of the 2000000 frames its header claims"},
+      {"rate 0", WavBytes(0, samples), ": its header gives a sample rate of 0"},
+      {"2 MHz", WavBytes(2000000, samples), ": its sample rate, 2000000 Hz, is above the 384000 Hz the Microphone takes"},
+      {"a folder", "/", ": Is a directory"},
+      {"7 bits in 8", sevenBit, ""},
+      {"streamed, of unknown length", streamed, ""},
+  };
+  for (const auto& c : cases) {
+    std::string path = TempPath("mic.wav");
+    if (c.bytes == "/") mkdir(path.c_str(), 0755);
+    else WriteFile(path, c.bytes);
+    RunResult r = RunZelvatro("state -\n", {"--mic", path});
+    if (c.message.empty()) {
+      EXPECT_EQ(r.exitCode, 0) << c.what << ": " << r.err;
+      EXPECT_EQ(r.states.size(), 1u) << c.what;
+    } else {
+      std::string use = c.bytes == "/" ? "cannot read mic file " : "cannot use mic file ";
+      EXPECT_EQ(r.err, "zelvatro: " + use + path + c.message + "\n") << c.what;
+      EXPECT_EQ(r.exitCode, 2) << c.what;
+    }
+    std::remove(path.c_str());
+  }
+}
+
 // A small file whose header claims 8 channels at 655350 Hz for 599 s: the
 // program refuses it without trying to allocate what the header claims (the
 // address space is capped, so an attempt fails here instead of the machine

@@ -125,4 +125,34 @@ TEST(MicFile, DamagedOrLyingFilesAreRefused) {
   std::filesystem::remove(good);
 }
 
+// A FLAC written to a pipe has no length in its header (total samples 0):
+// it is read to its end, not refused as longer than the limit.
+TEST(MicFile, AFlacOfUnknownLengthIsReadToItsEnd) {
+  std::vector<int16_t> tone(22050);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = int16_t((i * 2654435761u) >> 18);
+  std::string path = WaveTempPath("unknown.flac");
+  SF_INFO info{};
+  info.samplerate = 22050;
+  info.channels = 1;
+  info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr);
+  sf_write_short(file, tone.data(), sf_count_t(tone.size()));
+  sf_close(file);
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  // Stream info from byte 18: the low 36 of its 64 bits count the frames.
+  bytes[21] = char(bytes[21] & 0xF0);
+  for (int i = 22; i < 26; ++i) bytes[size_t(i)] = 0;
+  std::ofstream(path, std::ios::binary) << bytes;
+  std::vector<int16_t> samples;
+  std::string error;
+  ASSERT_TRUE(ReadMicFile(path, &samples, &error)) << error;
+  EXPECT_EQ(samples, tone);
+  std::filesystem::remove(path);
+}
+
 }  // namespace
