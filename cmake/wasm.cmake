@@ -15,7 +15,11 @@ list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}/wasm)
 # WebAssembly SIMD, which every current engine runs (Chromium 91, Firefox 89,
 # Safari 16.4): the sine path and the block loops vectorise. Lanes take the
 # same IEEE steps as scalar code, so the samples stay those of the native build.
-add_compile_options(-msimd128)
+# OFF builds for older engines (the project ships no such build).
+option(ZELVATRO_WASM_SIMD "Web build with WebAssembly SIMD" ON)
+if(ZELVATRO_WASM_SIMD)
+  add_compile_options(-msimd128)
+endif()
 
 # Debian's emscripten finds its node modules (acorn, for -O1 and up links)
 # only there; set for every link, so a bare cmake --build works too.
