@@ -48,3 +48,15 @@ bool SimdRuns(SimdVariant variant);  // this processor can run it
 #endif
 
 #define BLOCK_STEPS [[gnu::always_inline]] inline
+
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+// Four floats below 2^22 in magnitude truncated toward zero, as integers: the
+// float 1.5 * 2^23 added to an integral value holds it in its low mantissa
+// bits. Engines translate the saturating conversion into several times the
+// instructions of these three.
+inline v128_t TruncateSmall(v128_t x) {
+  const v128_t magic = wasm_f32x4_splat(12582912.0f);
+  return wasm_i32x4_sub(wasm_f32x4_add(wasm_f32x4_trunc(x), magic), magic);
+}
+#endif

@@ -8,9 +8,6 @@
 #include "dsp/oscillator_sine.h"
 
 #include <cmath>
-#ifdef __wasm_simd128__
-#include <wasm_simd128.h>
-#endif
 
 #include "dsp/block_loop.h"
 
@@ -148,11 +145,12 @@ inline v128_t GuardedFour(const float* angles, int16_t* out) {
     samples = wasm_v128_bitselect(wasm_i32x4_splat(-kSquareLevel), wasm_i32x4_splat(kSquareLevel), negative);
     differs = wasm_v128_xor(negative, wasm_f32x4_lt(high, zero));
   } else {
-    samples = wasm_i32x4_trunc_sat_f32x4(low);
-    differs = wasm_i32x4_ne(samples, wasm_i32x4_trunc_sat_f32x4(high));
+    samples = TruncateSmall(low);
+    differs = wasm_i32x4_ne(samples, TruncateSmall(high));
   }
-  // Outside the domain a flagged sample is made again, so the narrowing's
-  // saturation never reaches the output.
+  // Inside the domain |t| stays near 15000; outside it a flagged sample is
+  // made again, so neither the truncation's range nor the narrowing's
+  // saturation reaches the output.
   wasm_v128_store64_lane(out, wasm_i16x8_narrow_i32x4(samples, samples), 0);
   const v128_t outside = wasm_v128_or(wasm_f32x4_lt(a, wasm_f32x4_splat(0.0f)),
                                       wasm_v128_not(wasm_f32x4_le(a, wasm_f32x4_splat(kSineDomainEnd))));

@@ -1,8 +1,5 @@
 #include <cstdint>
 #include <cstring>
-#ifdef __wasm_simd128__
-#include <wasm_simd128.h>
-#endif
 
 #include "audio/audio.h"
 #include "dsp/block_loop.h"
@@ -72,9 +69,11 @@ void Fill(int16_t* out, int16_t value) {
 // out, since the compiler's own vector code is slower here than scalar code.
 BLOCK_STEPS void VolumeSteps(const int16_t* in, int16_t* out, float gain) {
   const v128_t g = wasm_f32x4_splat(gain);
+  // Clamped before truncation here: the bounds are whole, so the same integers.
+  const v128_t high = wasm_f32x4_splat(float(kVolumeLimit)), low = wasm_f32x4_splat(float(-kVolumeLimit));
   auto level = [&](v128_t x) {
-    const v128_t y = wasm_i32x4_trunc_sat_f32x4(wasm_f32x4_mul(wasm_f32x4_convert_i32x4(x), g));
-    return wasm_i32x4_max(wasm_i32x4_min(y, wasm_i32x4_splat(kVolumeLimit)), wasm_i32x4_splat(-kVolumeLimit));
+    const v128_t y = wasm_f32x4_mul(wasm_f32x4_convert_i32x4(x), g);
+    return TruncateSmall(wasm_f32x4_pmax(wasm_f32x4_pmin(y, high), low));
   };
   for (int32_t i = 0; i < kSamplesPerBlock; i += 8) {
     const v128_t x = wasm_v128_load(in + i);
@@ -121,9 +120,10 @@ BLOCK_STEPS void ProductSteps(const int16_t* a, const int16_t* b, int16_t* out, 
                        wasm_f32x4_splat(2.0f)),
         wasm_f32x4_splat(1.0f));
     const v128_t nb = wasm_f32x4_mul(wasm_f32x4_convert_i32x4(wasm_i32x4_sub(y, minB)), wasm_f32x4_splat(p.kB));
-    const v128_t r = wasm_i32x4_trunc_sat_f32x4(wasm_f32x4_add(
-        wasm_f32x4_mul(wasm_f32x4_mul(na, nb), wasm_f32x4_splat(p.scale)), wasm_f32x4_splat(p.offset)));
-    return wasm_i32x4_max(wasm_i32x4_min(r, wasm_i32x4_splat(kProductLimit)), wasm_i32x4_splat(-kProductLimit));
+    const v128_t r = wasm_f32x4_add(wasm_f32x4_mul(wasm_f32x4_mul(na, nb), wasm_f32x4_splat(p.scale)),
+                                    wasm_f32x4_splat(p.offset));
+    return TruncateSmall(wasm_f32x4_pmax(wasm_f32x4_pmin(r, wasm_f32x4_splat(float(kProductLimit))),
+                                         wasm_f32x4_splat(float(-kProductLimit))));
   };
   for (int32_t i = 0; i < kSamplesPerBlock; i += 8) {
     const v128_t x = wasm_v128_load(a + i), y = wasm_v128_load(b + i);
@@ -155,12 +155,14 @@ BLOCK_STEPS void NoiseEight(const uint32_t* draws, int16_t* out) {
   auto four = [](v128_t d) {
     const v128_t r = wasm_v128_and(wasm_u32x4_shr(d, 16), wasm_i32x4_splat(0x7FFF));
     const v128_t x = wasm_f32x4_mul(wasm_f32x4_convert_i32x4(r), wasm_f32x4_splat(kNoiseScale));
+    // Truncated as doubles, then whole numbers within +-15000, which floats hold exactly.
     auto two = [](v128_t f) {
-      return wasm_i32x4_trunc_sat_f64x2_zero(
-          wasm_f64x2_mul(wasm_f64x2_sub(wasm_f64x2_splat(0.5), f), wasm_f64x2_splat(kNoiseSpan)));
+      return wasm_f32x4_demote_f64x2_zero(wasm_f64x2_trunc(
+          wasm_f64x2_mul(wasm_f64x2_sub(wasm_f64x2_splat(0.5), f), wasm_f64x2_splat(kNoiseSpan))));
     };
-    return wasm_i32x4_shuffle(two(wasm_f64x2_promote_low_f32x4(x)),
-                              two(wasm_f64x2_promote_low_f32x4(wasm_i32x4_shuffle(x, x, 2, 3, 2, 3))), 0, 1, 4, 5);
+    return TruncateSmall(wasm_i32x4_shuffle(two(wasm_f64x2_promote_low_f32x4(x)),
+                                            two(wasm_f64x2_promote_low_f32x4(wasm_i32x4_shuffle(x, x, 2, 3, 2, 3))),
+                                            0, 1, 4, 5));
   };
   wasm_v128_store(out, wasm_i16x8_narrow_i32x4(four(wasm_v128_load(draws)), four(wasm_v128_load(draws + 4))));
 }
