@@ -362,6 +362,40 @@ describe('when the sound device fails', () => {
   });
 });
 
+describe('a sound device slow to start', () => {
+  test('is kept running while idle, so the next Play does not wait for it', async () => {
+    const server = await startServer();
+    const browser = await launchBrowser();
+    try {
+      // As Firefox on PulseAudio often is: a resume takes about 2 s.
+      const page = await openProgram(browser, server.url, phone, {
+        init: () => {
+          const resume = AudioContext.prototype.resume;
+          AudioContext.prototype.resume = function () {
+            return new Promise((r) => setTimeout(r, 600)).then(() => resume.call(this));
+          };
+        },
+      });
+      // Resting after its first idle while.
+      await page.waitForFunction(async () => (await window.zelvatro.audio()).state === 'suspended',
+        { polling: 100, timeout: 5000 });
+      let s = await state(page);
+      await tap(page, ...rectCentre(windowByText(s, 'Play').rect));
+      await waitForState(page, (t) => t.patch.playing, 'playing');
+      await sleep(1000);
+      s = await state(page);
+      await tap(page, ...rectCentre(windowByText(s, 'Stop').rect));
+      await waitForState(page, (t) => !t.patch.playing, 'stopped');
+      await sleep(2600);
+      assert.equal((await page.evaluate(() => window.zelvatro.audio())).state, 'running');
+      assert.deepEqual(page.errors, []);
+    } finally {
+      await browser.close();
+      await server.stop();
+    }
+  });
+});
+
 describe('installed', () => {
   test('the page is installable, and the service worker starts it with the server gone', async () => {
     const server = await startServer();

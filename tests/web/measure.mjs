@@ -225,7 +225,25 @@ async function playOnServer(engine, pulse) {
       else { if (run > 8) lost += run; run = 0; }
     }
     if (run > 8) lost += run;
+    // Stopped, idle a while, and Play again.
+    const click = async (text) => {
+      const [cx, cy] = rectCentre(windowByText(await state(page), text).rect);
+      await page.mouse.click(box.left + (cx + 0.5) * box.k, box.top + (cy + 0.5) * box.k);
+    };
+    await click('Stop');
+    await waitForState(page, (t) => !t.patch.playing, 'stopped', 10000);
+    await sleep(3000);
+    const changes = after.changes.length;
+    await click('Play');
+    await waitForState(page, (t) => t.patch.playing, 'playing again', 10000);
+    let again = await page.evaluate(() => window.zelvatro.audio());
+    for (let i = 0; i < 100 && again.changes.length <= changes + 1; i++) {
+      await sleep(50);
+      again = await page.evaluate(() => window.zelvatro.audio());
+    }
+    const replay = again.changes.at(-1);
     return {
+      replayHeard: replay ? replay.heard - replay.input : NaN,
       engine,
       rate: after.sampleRate,
       baseLatency: after.baseLatency * 1000,
@@ -263,11 +281,11 @@ async function measureServers() {
   say('engine\'s own buffering. "Lost" counts the samples of the sink\'s monitor in silent runs longer than');
   say('the signal has; "played" is the device\'s position against the wall clock.');
   say();
-  say('| engine | context rate | base latency | output latency | Play heard after the tap | played | silent frames | lost at the sink | goal |');
-  say('|---|---|---|---|---|---|---|---|---|');
+  say('| engine | context rate | base latency | output latency | first Play heard | Play after 3 s idle heard | played | silent frames | lost at the sink | goal |');
+  say('|---|---|---|---|---|---|---|---|---|---|');
   for (const r of rows) {
-    if (r.error) { say(`| ${r.engine} | not measured: ${r.error} | | | | | | | |`); continue; }
-    say(`| ${r.engine} | ${r.rate} Hz | ${ms(r.baseLatency)} | ${ms(r.outputLatency)} | ${ms(r.playHeard)} | ` +
+    if (r.error) { say(`| ${r.engine} | not measured: ${r.error} | | | | | | | | |`); continue; }
+    say(`| ${r.engine} | ${r.rate} Hz | ${ms(r.baseLatency)} | ${ms(r.outputLatency)} | ${ms(r.playHeard)} | ${ms(r.replayHeard)} | ` +
       `${(100 * r.played).toFixed(1)}% | ${r.silentFrames} | ${r.lost} of ${r.recorded} (${(100 * r.lost / r.recorded).toFixed(2)}%) | under 1% lost |`);
   }
   say();

@@ -28,10 +28,13 @@ window.ZelvatroSound = function (host) {
     statsId: 0,
     suspends: 0,            // suspensions of ours, which a stuck start must not be blamed on
     stuck: false,           // the line says that the device does not start
+    slowStart: false,       // a start took long: the device is kept running
+    askedAt: 0,             // when the device was last made or asked to start
     sentAt: new Map(),      // hand-over id: {input, sent}
     changes: [],            // {input, sent, heard}: what a change cost, in page milliseconds
   };
   const kResumeTimeoutMs = 2000;
+  const kSlowStartMs = 300;
   const kMaxChanges = 2000;
 
   // Made at the first gesture or once the first frame is on screen, so the
@@ -52,7 +55,11 @@ window.ZelvatroSound = function (host) {
       audio.context = new Context({ latencyHint: 'interactive' });
     }
     const context = audio.context;
+    audio.askedAt = performance.now();
     context.addEventListener('statechange', () => {
+      // A device that takes this long to start (Firefox on PulseAudio often
+      // takes 1 to 2 s) is not suspended when idle: Play would wait for it.
+      if (context.state === 'running' && performance.now() - audio.askedAt > kSlowStartMs) audio.slowStart = true;
       if (context.state === 'running' && audio.stuck) {
         audio.stuck = false;
         note('');
@@ -103,10 +110,14 @@ window.ZelvatroSound = function (host) {
     if (!sent || !audio.context) return;
     const context = audio.context;
     const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
-    const heard = stamp && stamp.performanceTime > 0
-      ? stamp.performanceTime + (frame / context.sampleRate - stamp.contextTime) * 1000
-      : performance.now() + (frame / context.sampleRate - context.currentTime +
+    let heard = stamp && stamp.performanceTime > 0
+      ? stamp.performanceTime + (frame / context.sampleRate - stamp.contextTime) * 1000 : 0;
+    // Where the output's time stamp is not yet usable, the context's clock
+    // and latencies.
+    if (heard < sent.sent) {
+      heard = performance.now() + (frame / context.sampleRate - context.currentTime +
         (context.baseLatency || 0) + (context.outputLatency || 0)) * 1000;
+    }
     if (audio.changes.length < kMaxChanges) audio.changes.push({ ...sent, heard });
   }
 
@@ -124,6 +135,7 @@ window.ZelvatroSound = function (host) {
   // the page; every promise here is answered, whatever becomes of the device.
   function resume(context) {
     if (!context || isEnded() || context.state === 'running' || context.state === 'closed') return;
+    if (context === audio.context) audio.askedAt = performance.now();
     context.resume().catch(() => {});
     if (context !== audio.context) return;
     const suspends = audio.suspends;
@@ -179,7 +191,7 @@ window.ZelvatroSound = function (host) {
       return;
     }
     idleTimer = setTimeout(() => {
-      if (!audio.run && !audio.capture && context.state === 'running') suspend(context);
+      if (!audio.run && !audio.capture && !audio.slowStart && context.state === 'running') suspend(context);
     }, kIdleSuspendMs);
   }
 
