@@ -15,6 +15,7 @@
 #include "diagram/diagram.h"
 #include "patch/model.h"
 #include "patch/patch.h"
+#include "platform/core/output_file.h"
 #include "platform/core/clock.h"
 #include "platform/core/frontend.h"
 #include "platform/core/utf8.h"
@@ -50,7 +51,7 @@ std::u16string Utf16(const std::string& s) {
 }
 
 void Box(const std::string& text, const char16_t* caption) {
-  std::u16string t = Utf16(text);
+  std::u16string t = Utf16(EscapedForMessage(text));
   MessageBox(g_mainWindow, t.c_str(), caption, MB_OK);
 }
 
@@ -150,7 +151,7 @@ void OpenRequestedFiles() {
   while (!g_openRequests.empty()) {
     std::string path = g_openRequests.front(), error;
     g_openRequests.pop_front();
-    if (!OpenPatchFile(path, &error)) ShowErrorBox(Utf16(error).c_str());
+    if (!OpenPatchFile(path, &error)) ShowErrorBox(Utf16(EscapedForMessage(error)).c_str());
   }
 }
 
@@ -164,13 +165,13 @@ void SaveCommand() {
     }
     path = NewFileIn(folder);
     if (!SavePatchFile(path, &error)) {
-      ShowErrorBox(Utf16(error).c_str());
+      ShowErrorBox(Utf16(EscapedForMessage(error)).c_str());
       return;
     }
     Box("The patch is saved as " + path, u"Saved");
     return;
   }
-  if (!SavePatchFile(path, &error)) ShowErrorBox(Utf16(error).c_str());
+  if (!SavePatchFile(path, &error)) ShowErrorBox(Utf16(EscapedForMessage(error)).c_str());
 }
 
 void CommitEdit() {

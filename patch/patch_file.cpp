@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -91,17 +92,12 @@ struct Refusal {
   std::string reason;
 };
 
-// A word of the file as a message shows it: control bytes as \xNN, long words cut.
+// A word of the file in a message: quoted, long words cut (at a character's
+// start); its bytes are escaped where the message is shown.
 std::string Quoted(const std::string& s) {
-  std::string out = "'";
-  for (size_t i = 0; i < s.size() && i < kMaxQuoted; i++) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "\\x%02x", c);
-    out += c < 0x20 || c == 0x7F ? std::string(hex) : std::string(1, char(c));
-  }
-  if (s.size() > kMaxQuoted) out += "...";
-  return out + "'";
+  size_t cut = std::min(s.size(), kMaxQuoted);
+  while (cut < s.size() && cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) cut--;
+  return "'" + s.substr(0, cut) + (cut < s.size() ? "...'" : "'");
 }
 
 int LineOf(const std::string& text, size_t offset) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/document.h"
+#include "platform/core/output_file.h"
 #include "platform/core/resources.h"
 #include "platform/ui/controls.h"
 #include "resources/resources.h"
@@ -20,7 +21,7 @@ void Setup() {
 int Run() {
   int code = WinMain(nullptr, nullptr, "", 1);
   if (StartRefusal().empty()) return code;
-  std::fprintf(stderr, "zelvatro: %s\n", StartRefusal().c_str());
+  std::fprintf(stderr, "zelvatro: %s\n", EscapedForMessage(StartRefusal()).c_str());
   return 2;
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/core/frontend.h"
+#include "platform/core/output_file.h"
 
 void (*g_instanceOpenFile)(const char* utf8Path) = nullptr;
 
@@ -76,22 +77,6 @@ bool MakeAddress(const std::string& path, sockaddr_un* address, socklen_t* lengt
 int RemainingMs(Clock::time_point deadline) {
   auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
   return left < 0 ? 0 : int(left);
-}
-
-// Names in messages: control bytes and the backslash escaped, so a name
-// cannot cut a message in two or reach the terminal as a sequence.
-std::string Printable(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c >= 0x20 && c != 0x7F && c != '\\') {
-      out += char(c);
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof(escaped), "\\x%02X", c);
-      out += escaped;
-    }
-  }
-  return out;
 }
 
 // Bytes a line or a file name cannot hold as they are: %XX.
@@ -295,7 +280,7 @@ bool Listen(const std::string& socketPath, std::string* note) {
   sockaddr_un address;
   socklen_t length;
   if (!MakeAddress(socketPath, &address, &length)) {
-    *note = "the socket's name " + Printable(socketPath) + " is too long";
+    *note = "the socket's name " + socketPath + " is too long";
     return false;
   }
   unlink(socketPath.c_str());  // left by a holder that was killed; the lock says it is gone
@@ -303,7 +288,7 @@ bool Listen(const std::string& socketPath, std::string* note) {
   int stop = eventfd(0, EFD_CLOEXEC);
   if (fd < 0 || stop < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
       listen(fd, SOMAXCONN) != 0) {
-    *note = "cannot listen on " + Printable(socketPath) + ": " + std::strerror(errno);
+    *note = "cannot listen on " + socketPath + ": " + std::strerror(errno);
     if (fd >= 0) close(fd);
     if (stop >= 0) close(stop);
     return false;
@@ -370,7 +355,7 @@ bool InstanceFolder(std::string* folder, std::string* problem) {
       *folder = runtime;
       return true;
     }
-    *problem = "$XDG_RUNTIME_DIR " + Printable(runtime) + " is not private (" + why + ")";
+    *problem = std::string("$XDG_RUNTIME_DIR ") + runtime + " is not private (" + why + ")";
   }
   std::string fallback = "/tmp/zelvatro-" + std::to_string(geteuid());
   if (PrivateFolder(fallback, true, &why)) {
@@ -402,7 +387,7 @@ InstanceClaim ClaimOrAsk(const std::string& base, const std::string& request, st
       case Asked::Answered:
         return InstanceClaim::HandedOver;
       case Asked::OtherUser:
-        *note = "the socket " + Printable(socketPath) + " belongs to another user";
+        *note = "the socket " + socketPath + " belongs to another user";
         return InstanceClaim::Alone;
       case Asked::NoAnswer:
         *note = "another Zelvatro on this display does not answer";
@@ -493,7 +478,7 @@ int StartInstanceRegistry(bool workRequested) {
   if (display.empty()) return -1;
   std::string problem, note;
   std::string base = InstanceRegistryBase(display, &problem);
-  if (!problem.empty()) std::fprintf(stderr, "zelvatro: %s\n", problem.c_str());
+  if (!problem.empty()) std::fprintf(stderr, "zelvatro: %s\n", EscapedForMessage(problem).c_str());
   if (base.empty()) {
     std::fprintf(stderr, "zelvatro: starting without looking for another Zelvatro on this display\n");
     return -1;
@@ -519,7 +504,7 @@ int StartInstanceRegistry(bool workRequested) {
       return -1;
     }
     case InstanceClaim::Alone:
-      std::fprintf(stderr, "zelvatro: %s; starting a program of its own\n", note.c_str());
+      std::fprintf(stderr, "zelvatro: %s; starting a program of its own\n", EscapedForMessage(note).c_str());
       return -1;
     case InstanceClaim::HandedOver:
       break;
@@ -533,12 +518,12 @@ int StartInstanceRegistry(bool workRequested) {
   }
   if (!unreadable.empty()) {
     std::fprintf(stderr, "zelvatro: another Zelvatro runs on this display and was brought to the front; "
-                 "cannot open %s there: %s\n", Printable(g_fileToOpen).c_str(), unreadable.c_str());
+                 "cannot open %s there: %s\n", EscapedForMessage(g_fileToOpen).c_str(), EscapedForMessage(unreadable).c_str());
     return 2;
   }
   if (openFile) {
     std::fprintf(stderr, "zelvatro: another Zelvatro runs on this display; %s was opened there and it was "
-                 "brought to the front\n", Printable(g_fileToOpen).c_str());
+                 "brought to the front\n", EscapedForMessage(g_fileToOpen).c_str());
     return 0;
   }
   std::fputs("zelvatro: another Zelvatro runs on this display and was brought to the front\n", stderr);

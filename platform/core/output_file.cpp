@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -348,9 +349,33 @@ bool FinishOutputs(int timeoutMs, std::string* message) {
   return false;
 }
 
+// The length of the well-formed UTF-8 sequence of a printable character
+// at text[i] (not C1 controls, U+0080 to U+009F), or 0.
+static size_t PrintableUtf8(const std::string& text, size_t i) {
+  unsigned char c = static_cast<unsigned char>(text[i]);
+  size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+  if (n == 0 || i + n > text.size()) return 0;
+  uint32_t cp = c & (0x7F >> n);
+  for (size_t k = 1; k < n; ++k) {
+    unsigned char d = static_cast<unsigned char>(text[i + k]);
+    if ((d & 0xC0) != 0x80) return 0;
+    cp = cp << 6 | (d & 0x3F);
+  }
+  static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  bool ok = cp >= kLeast[n] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF) && cp >= 0xA0;
+  return ok ? n : 0;
+}
+
 std::string EscapedForMessage(const std::string& text) {
   std::string out;
-  for (unsigned char c : text) {
+  for (size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t n = c >= 0x80 ? PrintableUtf8(text, i) : 0;
+    if (n > 0) {
+      out.append(text, i, n);
+      i += n;
+      continue;
+    }
     if (c == '\\') {
       out += "\\\\";
     } else if (c < 0x20 || c >= 0x7F) {
@@ -360,6 +385,7 @@ std::string EscapedForMessage(const std::string& text) {
     } else {
       out += char(c);
     }
+    ++i;
   }
   return out;
 }

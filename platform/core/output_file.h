@@ -63,7 +63,10 @@ bool TakeOutputError(std::string* message);
 // message when bytes were left unwritten or a write failed.
 bool FinishOutputs(int timeoutMs, std::string* message);
 
-// Bytes a user gave (file names, script text) as they go into a message:
-// printable ASCII stays, `\` becomes `\\`, every other byte \xNN, so a name
-// can neither cut a message in two nor reach the terminal as a control sequence.
+// Bytes a user gave (file names, script text) as a message shows them, on
+// standard error or in a message box, escaped there and only there: printable
+// characters in well-formed UTF-8 stay, `\` becomes `\\`, every other byte
+// (controls, bytes of no well-formed character) \xNN, so a name can neither
+// cut a message in two nor reach the terminal as a control sequence, and the
+// message is always valid UTF-8.
 std::string EscapedForMessage(const std::string& text);

@@ -63,15 +63,14 @@ TEST(BadScript, MissingOrMalformedEndsTheRunNamingTheFile) {
   }
 }
 
-// Bytes from 0x80 on are shown as \xNN: the message stays valid UTF-8
-// whatever the line held.
+// Characters in well-formed UTF-8 are shown as they are, any other byte as
+// \xNN: the message stays valid UTF-8 whatever the line held.
 TEST(BadScript, EchoedBytesAreEscaped) {
   std::string path = TempPath("echo.zvs");
-  WriteFile(path, "\xc3\xa9\x80 1 2\n");
+  WriteFile(path, "\xc3\xa9\x80\xc2\x85 1 2\n");  // é, a stray byte, a C1 control
   RunResult r = RunProcess(ZELVATRO_EXE, {"--headless", "--script", path});
   EXPECT_EQ(r.exitCode, 2);
-  EXPECT_NE(r.err.find("unknown command '\\xc3\\xa9\\x80'"), std::string::npos) << r.err;
-  for (unsigned char c : r.err) EXPECT_LT(c, 0x80) << r.err;
+  EXPECT_NE(r.err.find("unknown command '\xc3\xa9\\x80\\xc2\\x85'"), std::string::npos) << r.err;
   std::remove(path.c_str());
 }
 

@@ -267,6 +267,9 @@ TEST(Messages, NamesAndBytesAreEscapedAlikeEverywhere) {
   std::string script = dir + "/run.zvs";
   std::ofstream(script) << "state " << inScript << ".json\n";
   std::ofstream(dir + "/bad.zvs") << "a\\b\x7f 1 2\n";
+  // A patch file's word in a message, shown once escaped; the name's é as it is.
+  std::ofstream(dir + "/bad\xc3\xa9.zvp") << "zelvatro-patch 1\n\x01\\ 1 2\n";
+  std::ofstream(dir + "/patch.zvs") << "open " << dir << "/bad\xc3\xa9.zvp\n";
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -278,6 +281,8 @@ TEST(Messages, NamesAndBytesAreEscapedAlikeEverywhere) {
       {{"--headless", "--script", script},
        "script:1: cannot write " + inScriptShown + ".json: No such file or directory (in "},
       {{"--headless", "--script", dir + "/bad.zvs"}, "script:1: unknown command 'a\\\\b\\x7f' (in "},
+      {{"--headless", "--script", dir + "/patch.zvs"},
+       "script:1: " + dir + "/bad\xc3\xa9.zvp:2: unknown entry '\\x01\\\\' (a line is a module"},
   };
   for (const Case& c : cases) {
     RunResult r = RunProcess(ZELVATRO_EXE, c.args);

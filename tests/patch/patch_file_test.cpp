@@ -147,7 +147,7 @@ TEST_F(PatchFileTest, RefusedFilesNameTheLineAndChangeNothing) {
       {head + "# caf\xe9\n", "p.zvp:3: bytes that are not UTF-8"},
       {head + "# \xc0\xaf overlong\n", "p.zvp:3: bytes that are not UTF-8"},
       {head + "# \xed\xa0\x80 surrogate\n", "p.zvp:3: bytes that are not UTF-8"},
-      {head + "module 1 Noise x=2\x01 y=20\n", "p.zvp:3: x '2\\x01' is not a whole number"},
+      {head + "module 1 Noise x=2\x01 y=20\n", "p.zvp:3: x '2\x01' is not a whole number"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
