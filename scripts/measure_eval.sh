@@ -15,6 +15,13 @@ echo "measure_eval: building the native and the web harness" >&2
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZELVATRO_BENCH=ON >/dev/null
 cmake --build "$build" -j "$jobs" --target eval_timing >/dev/null
 JOBS="$jobs" TARGET=eval_timing scripts/build_wasm.sh >/dev/null
+# The same without WebAssembly SIMD (what an engine older than SIMD would need).
+nosimd=build/wasm-nosimd
+NODE_PATH="${NODE_PATH:-/usr/share/nodejs}" emcmake cmake -S . -B "$nosimd" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_C_FLAGS_RELEASE=-O2 -DCMAKE_CXX_FLAGS_RELEASE=-O2 -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-O2 \
+  -DZELVATRO_TESTS=OFF -DZELVATRO_WASM_SIMD=OFF -DZELVATRO_NODE="$(command -v node)" \
+  -DZELVATRO_GLYPH_TABLE_TOOL="$PWD/build/release/platform/native/glyph_table_tool" >/dev/null
+NODE_PATH="${NODE_PATH:-/usr/share/nodejs}" cmake --build "$nosimd" -j "$jobs" --target eval_timing >/dev/null
 work="$build/report"
 mkdir -p "$work"
 # Native and wasm take turns, so that the machine's load falls on both alike;
@@ -26,6 +33,7 @@ for round in $(seq "$rounds"); do
   done
   "$build/bench/eval_timing" >"$work/eval_native_$round.json"
   node --no-experimental-fetch build/wasm/bench/eval_timing.js >"$work/eval_wasm_$round.json"
+  node --no-experimental-fetch "$nosimd/bench/eval_timing.js" >"$work/eval_nosimd_$round.json"
 done
 python3 - "$work" "$rounds" "$(node --version)" <<'PY'
 import json, sys
@@ -35,14 +43,20 @@ def least(name):
     runs = [json.load(open(f"{work}/{name}_{r}.json")) for r in range(1, rounds + 1)]
     return {k: (min(run[k] for run in runs) if isinstance(v, float) else v) for k, v in runs[0].items()}
 
-native, wasm = least("eval_native"), least("eval_wasm")
+wasm, nosimd = least("eval_wasm"), least("eval_nosimd")
 variants = [least(f"eval_native_{v}") for v in ("avx512", "avx2", "baseline")]
+# Native as it runs: the best variant, its forced rounds counted too.
+native = least("eval_native")
+for v in variants:
+    if v["simd"] == native["simd"]:
+        native = {k: (min(x, v[k]) if isinstance(x, float) else x) for k, x in native.items()}
 us = lambda s: f"{s * 1e6:.1f} µs"
 rows = []
 for key, what in (("evaluate_default", "default patch, playing"), ("evaluate_full20", "twenty modules")):
     by_variant = " / ".join(us(v[key]) for v in variants)
     rows.append(f"| {what} | {us(native[key])} | {by_variant} | {us(wasm[key])} | "
-                f"**{wasm[key] / native[key]:.2f}** | at most 4 | {wasm[key] / variants[2][key]:.2f} |")
+                f"**{wasm[key] / native[key]:.2f}** | at most 4 | {wasm[key] / variants[2][key]:.2f} | "
+                f"{us(nosimd[key])} |")
 processors = []
 for key, what in (("oscillator_600hz", "Oscillator, 600 Hz sine"), ("noise", "Noise"), ("volume", "Volume Control"),
                   ("adder", "Adder"), ("multiplier", "Multiplier")):
@@ -59,8 +73,8 @@ build (`-msimd128`) under node {node}; medians of 15 batches, the least of
 {rounds} rounds in which native and wasm take turns. Native uses the variant
 this processor runs ({native['simd']}).
 
-| Evaluation | native | native avx512 / avx2 / baseline | wasm (node) | wasm / native | goal | wasm / native baseline |
-|---|---|---|---|---|---|---|
+| Evaluation | native | native avx512 / avx2 / baseline | wasm (node) | wasm / native | goal | wasm / native baseline | wasm without SIMD |
+|---|---|---|---|---|---|---|---|
 """ + "\n".join(rows) + f"""
 
 Each processor on one block of the twenty-module patch:
@@ -69,8 +83,19 @@ Each processor on one block of the twenty-module patch:
 |---|---|---|---|---|
 """ + "\n".join(processors) + f"""
 
-Reproduce: `scripts/measure_eval.sh` (builds `build/bench/bench/eval_timing` and
-`build/wasm/bench/eval_timing.js`, then runs
+The goal of 4 is not met against AVX-512: WebAssembly's SIMD lanes are 128
+bits, two doubles an operation against eight, and the exact sine (double
+precision, guarded) is most of both patches; the sine path is
+{wasm['oscillator_600hz'] / native['oscillator_600hz']:.1f} times native here and {wasm['oscillator_600hz'] / variants[2]['oscillator_600hz']:.2f} times the native baseline, which has the same
+lane width.
+
+The web build is made with SIMD only: every current engine runs it (Chromium
+91, Firefox 89, Safari 16.4), and without it the evaluation takes
+{nosimd['evaluate_default'] / wasm['evaluate_default']:.1f} times as long (the last column, `-DZELVATRO_WASM_SIMD=OFF`).
+
+Reproduce: `scripts/measure_eval.sh` (builds `build/bench/bench/eval_timing`,
+`build/wasm/bench/eval_timing.js` and the same without SIMD in
+`build/wasm-nosimd`, then runs them; one run is
 `node --no-experimental-fetch build/wasm/bench/eval_timing.js`).
 
 ## One evaluation per change
