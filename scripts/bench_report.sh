@@ -244,19 +244,15 @@ Driver `{latency['driver']}`: SDL grants **{latency['samples_per_callback']} sam
 callback after {latency['wait_median_ms']:.2f} ms (median), {latency['wait_max_ms']:.2f} ms at most over 200 rewrites;
 that callback's samples then play for one callback period. Bound:
 **{latency['bound_ms']:.2f} ms** = {latency['bound_ms'] / latency['callback_ms']:.2f} callback periods (the
-reference). A real sound card adds its own buffer on top of this.
-
-## Raw output
-
-`{work}/eval.txt`, `paint.txt`, `latency.json` and the benchmarks' JSON files
-hold the full tables (the processors per sample as well).""")
+reference). A real sound card adds its own buffer on top of this.""")
 EOF
 # Every measuring script's own section, or what a failing one printed.
 for script in scripts/measure_*.sh; do
   [ -e "$script" ] || continue
   echo "bench_report: $script" >&2
   code=0
-  JOBS="$jobs" "$script" >"$work/measure.out" 2>"$work/measure.err" || code=$?
+  # A script that hangs is stopped after half an hour and shown as failed (124).
+  JOBS="$jobs" timeout --kill-after=10 1800 "$script" >"$work/measure.out" 2>"$work/measure.err" || code=$?
   if [ "$code" = 0 ]; then
     { echo; cat "$work/measure.out"; } >>"$work/README.md"
   else
@@ -270,5 +266,10 @@ for script in scripts/measure_*.sh; do
       echo '```'; } >>"$work/README.md"
   fi
 done
+{ echo
+  echo "## Raw output"
+  echo
+  echo "\`$work/eval*.txt\`, \`paint.txt\`, \`latency.json\` and the JSON files beside them hold the"
+  echo "full tables (the processors per sample as well); \`scripts/bench_report.sh\` makes this file again."; } >>"$work/README.md"
 mv "$work/README.md" bench/README.md
 echo "bench_report: wrote bench/README.md" >&2
