@@ -122,12 +122,17 @@ std::vector<std::string> HeadlessArgs(const std::string& scriptPath, const std::
 }
 
 #ifdef ZELVATRO_EXE
-// The files a run writes: screenshots and state files of its script, and the recording.
+// The files a run writes: screenshots and state files of its script, and the
+// recording; and the patch files it opens or saves, which the web run must
+// find as the native run found them.
 struct Artefact {
   std::string path;
   bool png;
   bool exists = false;
   std::string bytes;
+  bool patch = false;
+  bool existedBefore = false;
+  std::string before;
 };
 
 std::vector<Artefact> ArtefactsOf(const std::string& script, const std::vector<std::string>& args) {
@@ -138,10 +143,18 @@ std::vector<Artefact> ArtefactsOf(const std::string& script, const std::vector<s
     std::string command, path;
     words >> command >> path;
     if ((command == "screenshot" || command == "state") && !path.empty() && path != "-")
-      files.push_back({path, command == "screenshot", false, {}});
+      files.push_back({path, command == "screenshot", false, {}, false, false, {}});
+    bool named = std::any_of(files.begin(), files.end(), [&](const Artefact& a) { return a.path == path; });
+    if ((command == "open" || command == "save") && !path.empty() && !named) {
+      Artefact a{path, false, false, {}, true, false, {}};
+      std::ifstream file(path, std::ios::binary);
+      a.existedBefore = std::filesystem::is_regular_file(path) && file;
+      if (a.existedBefore) a.before.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+      files.push_back(a);
+    }
   }
   for (size_t i = 0; i + 1 < args.size(); ++i)
-    if (args[i] == "--record") files.push_back({args[i + 1], false, false, {}});
+    if (args[i] == "--record") files.push_back({args[i + 1], false, false, {}, false, false, {}});
   return files;
 }
 
@@ -167,7 +180,8 @@ void CompareWithWebBuild(const char* js, const std::vector<std::string>& args, c
               files.end());
   for (Artefact& a : files) {
     Take(&a);
-    std::remove(a.path.c_str());
+    if (a.existedBefore) std::ofstream(a.path, std::ios::binary) << a.before;
+    else std::remove(a.path.c_str());
   }
   const char* node = std::getenv("ZELVATRO_NODE");
   std::vector<std::string> nodeArgs{"--no-experimental-fetch", js};
@@ -179,7 +193,7 @@ void CompareWithWebBuild(const char* js, const std::vector<std::string>& args, c
   EXPECT_EQ(web.out, native.out) << what;
   EXPECT_EQ(web.err, native.err) << what;
   for (Artefact& a : files) {
-    Artefact w{a.path, a.png, false, {}};
+    Artefact w{a.path, a.png, false, {}, false, false, {}};
     Take(&w);
     EXPECT_EQ(w.exists, a.exists) << what << ": " << a.path;
     if (a.png && w.exists && a.exists) {
@@ -216,11 +230,11 @@ RunResult RunZelvatro(const std::string& script, const std::vector<std::string>&
 #ifdef ZELVATRO_EXE
   std::string path = WriteScript(script);
   std::vector<std::string> args = HeadlessArgs(path, extraArgs);
+  std::vector<Artefact> files = ArtefactsOf(script, args);  // the patch files as they are before
   RunResult r = RunProcess(ZELVATRO_EXE, args);
   const char* js = std::getenv("ZELVATRO_WASM_JS");
   bool failsAllocations = std::find(args.begin(), args.end(), "--fail-alloc") != args.end();
-  if (js && *js && !failsAllocations && r.exitCode != -1)
-    CompareWithWebBuild(js, args, r, ArtefactsOf(script, args));
+  if (js && *js && !failsAllocations && r.exitCode != -1) CompareWithWebBuild(js, args, r, files);
   std::remove(path.c_str());
   return r;
 #else
