@@ -9,7 +9,7 @@ packages=(
   libsdl2-dev libfreetype-dev libpng-dev nlohmann-json3-dev libsndfile1-dev
   xfonts-base fonts-spleen
   xvfb xauth sox
-  emscripten nodejs googletest chromium
+  emscripten nodejs googletest chromium firefox-esr webkit2gtk-driver
   pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon
   lintian appstream desktop-file-utils shared-mime-info man-db
 )
