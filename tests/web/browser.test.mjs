@@ -3,13 +3,13 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
   launchBrowser, openProgram, readPng, readWavSamples, startServer, state, tap, touchDrag,
   waitForState, windowByText, rectCentre, nativeProgram, screenPixels, phone, pagePoint,
-  evaluateWithoutGesture,
+  evaluateWithoutGesture, sourceDir, webDir,
 } from './harness.mjs';
 
 const kLoop = 5 * 16384;
@@ -415,6 +415,153 @@ describe('installed', () => {
       await page.reload();
       await page.evaluate(() => window.zelvatro.ready);
       assert.equal((await state(page)).patch.moduleCount, 6);
+    } finally {
+      await browser.close();
+      await server.stop();
+    }
+  });
+});
+
+describe('the page around the screen', () => {
+  test('at a real 2.625 device-pixel ratio the screen sits on whole device pixels, centred and exact', async () => {
+    // A real device scale factor (DevTools' emulated one blends edges at
+    // fractional positions), so the screenshot is what a phone shows.
+    const server = await startServer();
+    const browser = await launchBrowser({ args: ['--force-device-scale-factor=2.625'], defaultViewport: null });
+    try {
+      runNative(`screenshot ${join(scratch, 'start.png')}\n`);
+      const expected = readPng(join(scratch, 'start.png'));
+      const page = (await browser.pages())[0] || await browser.newPage();
+      const cdp = await page.createCDPSession();
+      const { windowId } = await cdp.send('Browser.getWindowForTarget');
+      for (const [width, height] of [[412, 915], [411, 891], [393, 851]]) {
+        await cdp.send('Browser.setWindowBounds', { windowId, bounds: { width, height } });
+        await page.goto(server.url);
+        await page.evaluate(() => window.zelvatro.ready);
+        const fit = await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => {
+          const r = document.getElementById('screen').getBoundingClientRect();
+          const k = devicePixelRatio;
+          resolve({ ratio: k, left: r.left * k, top: r.top * k, width: r.width * k, height: r.height * k,
+            viewWidth: visualViewport.width * k, viewHeight: visualViewport.height * k,
+            scale: Number(document.getElementById('screen').dataset.scale) });
+        })));
+        const what = `${width}x${height}: ${JSON.stringify(fit)}`;
+        assert.equal(fit.ratio, 2.625);
+        for (const v of [fit.left, fit.top, fit.width, fit.height])
+          assert.ok(Math.abs(v - Math.round(v)) < 0.05, `not on whole device pixels, ${what}`);
+        const shot = join(scratch, `dpr-${width}.png`);
+        await page.screenshot({ path: shot });
+        const pixels = readPng(shot);
+        const shotWidth = Math.round(fit.viewWidth);
+        const left = Math.round(fit.left);
+        const top = Math.round(fit.top);
+        const right = shotWidth - left - 240 * fit.scale;
+        assert.ok(Math.abs(left - right) <= 1, `off centre by ${(right - left) / 2} device pixels, ${what}`);
+        // Every device pixel of the screen shows its screen pixel's colour.
+        let differ = null;
+        for (let y = 0; y < 320 * fit.scale && !differ; y++)
+          for (let x = 0; x < 240 * fit.scale && !differ; x++) {
+            const want = expected[Math.floor(y / fit.scale) * 240 + Math.floor(x / fit.scale)];
+            const got = pixels[(top + y) * shotWidth + left + x];
+            if (got !== want) differ = [x, y, got.toString(16), want.toString(16)];
+          }
+        assert.equal(differ, null, `device pixel ${differ} differs, ${what}`);
+      }
+      await cdp.detach();
+    } finally {
+      await browser.close();
+      await server.stop();
+    }
+  });
+
+  test("the safe-area insets of an iPhone-like phone keep the screen and the note line clear (env() through Chromium's override)", async () => {
+    const server = await startServer();
+    const browser = await launchBrowser();
+    try {
+      for (const [width, height, insets] of [[393, 852, { top: 59, bottom: 34, left: 0, right: 0 }],
+        [932, 430, { top: 0, bottom: 21, left: 59, right: 59 }]]) {
+        const page = await openProgram(browser, server.url, { width, height, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+        const cdp = await page.createCDPSession();
+        await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets });
+        await page.evaluate(() => window.ZelvatroPage.note('No sound input (permission refused); the Microphone records silence.'));
+        const safe = [insets.left, insets.top, width - insets.right, height - insets.bottom];
+        const rect = (id) => page.evaluate((i) => {
+          const r = document.getElementById(i).getBoundingClientRect();
+          return [r.left, r.top, r.right, r.bottom];
+        }, id);
+        const inside = (r) => r[0] >= safe[0] - 0.01 && r[1] >= safe[1] - 0.01 && r[2] <= safe[2] + 0.01 && r[3] <= safe[3] + 0.01;
+        await page.waitForFunction(() => true, { polling: 'raf' });
+        let screen;
+        try {
+          await page.waitForFunction((s) => {
+            const r = document.getElementById('screen').getBoundingClientRect();
+            return r.left >= s[0] - 0.01 && r.top >= s[1] - 0.01 && r.right <= s[2] + 0.01 && r.bottom <= s[3] + 0.01;
+          }, { polling: 50, timeout: 2000 }, safe);
+        } finally {
+          screen = await rect('screen');
+        }
+        assert.ok(inside(screen), `screen ${screen} outside ${safe}`);
+        const note = await rect('note');
+        assert.ok(inside(note), `note ${note} outside ${safe}`);
+        assert.ok(note[1] >= screen[3] - 0.01, `the note ${note} covers the screen ${screen}`);
+        await cdp.detach();
+        await page.close();
+      }
+    } finally {
+      await browser.close();
+      await server.stop();
+    }
+  });
+
+  test('with a keyboard and mouse the page says how to end: Control > Exit (Ctrl+Q is Firefox\'s own)', async () => {
+    const server = await startServer();
+    const browser = await launchBrowser();
+    try {
+      const page = await openProgram(browser, server.url, { width: 1280, height: 800, deviceScaleFactor: 1 });
+      const hint = await page.$eval('#hint', (e) => ({ text: e.textContent, shown: e.getBoundingClientRect().height > 0 }));
+      assert.equal(hint.shown, true);
+      assert.match(hint.text, /Control > Exit/);
+      assert.ok(readFileSync(join(sourceDir, 'README.md'), 'utf8').includes('Control > Exit'), 'the README does not say it');
+    } finally {
+      await browser.close();
+      await server.stop();
+    }
+  });
+
+  test('a first visit downloads each file once, gzipped, and the service worker takes what the page has', async () => {
+    const server = await startServer(webDir, { log: true });
+    const browser = await launchBrowser();
+    try {
+      const page = await openProgram(browser, server.url);
+      const before = server.log.filter((r) => r.status === 200).reduce((n, r) => n + r.bytes, 0);
+      await page.evaluate(async () => {
+        await navigator.serviceWorker.ready;
+        if (!navigator.serviceWorker.controller)
+          await new Promise((r) => navigator.serviceWorker.addEventListener('controllerchange', r, { once: true }));
+      });
+      const full = server.log.filter((r) => r.status === 200);
+      const twice = full.filter((r, i) => full.findIndex((o) => o.path === r.path) !== i).map((r) => r.path);
+      const wasm = full.find((r) => r.path === '/zelvatro.wasm');
+      console.log(`first visit: ${before} bytes before the first frame (after ${page.firstFrameMs} ms), ` +
+        `${full.reduce((n, r) => n + r.bytes, 0)} in all, wasm ${wasm.bytes} bytes; ` +
+        `${server.log.filter((r) => r.status === 304).length} answers were 304`);
+      assert.deepEqual(twice, [], 'downloaded twice');
+      assert.ok(wasm.bytes < statSync(join(webDir, 'zelvatro.wasm')).size / 2, 'the wasm was not sent gzipped');
+
+      // On a shared 400 kbit/s link, as a cheap phone may have.
+      const slow = await browser.newPage();
+      const cdp = await slow.createCDPSession();
+      await cdp.send('Network.enable');
+      await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
+      await cdp.send('Network.emulateNetworkConditions',
+        { offline: false, latency: 100, downloadThroughput: 400000 / 8, uploadThroughput: 400000 / 8 });
+      await slow.evaluate(() => navigator.serviceWorker && navigator.serviceWorker.getRegistrations()
+        .then((all) => Promise.all(all.map((r) => r.unregister()))));
+      const started = Date.now();
+      await slow.goto(server.url.replace('127.0.0.1', 'localhost'));
+      await slow.evaluate(() => window.zelvatro.ready);
+      console.log(`first frame after ${Date.now() - started} ms at 400 kbit/s`);
+      await cdp.detach();
     } finally {
       await browser.close();
       await server.stop();

@@ -18,6 +18,8 @@ import puppeteer from 'puppeteer-core';
 export const engines = (process.env.ZELVATRO_ENGINES || 'chromium,firefox,webkit').split(',').filter(Boolean);
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// A run stopped from outside still stops what it started (the exit handlers).
+for (const signal of ['SIGINT', 'SIGTERM']) process.once(signal, () => process.exit(1));
 
 // A child process that is stopped by its id, also when the test process
 // ends early.
@@ -40,13 +42,17 @@ function child(command, args, options = {}) {
   };
 }
 
+// Polls check() until it gives a true value; a check that hangs (a page
+// being replaced, a sound device that never answers) counts as not yet.
 async function waitFor(check, what, timeout = 10000) {
   const end = Date.now() + timeout;
   for (;;) {
+    let timer;
     try {
-      const value = await check();
+      const hung = new Promise((resolve) => { timer = setTimeout(() => resolve(false), Math.max(100, end - Date.now())); });
+      const value = await Promise.race([check(), hung]);
       if (value) return value;
-    } catch { /* not yet */ }
+    } catch { /* not yet */ } finally { clearTimeout(timer); }
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
     await sleep(50);
   }

@@ -16,24 +16,40 @@ const serveScript = join(sourceDir, 'frontends/web/serve.mjs');
 // The native program, for what the web build must equal.
 export const nativeProgram = process.env.ZELVATRO_NATIVE || join(sourceDir, 'build/release/zelvatro');
 
-// Serves the build on 127.0.0.1 on a free port.
-export function startServer(dir = webDir) {
-  const child = spawn(process.execPath, [serveScript, dir, '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+// Serves the build on 127.0.0.1 on a free port. With log, server.log holds
+// what it sent: { status, method, path, bytes } per answer.
+export function startServer(dir = webDir, { log = false } = {}) {
+  const child = spawn(process.execPath, [serveScript, ...(log ? ['--log'] : []), dir, '0'],
+    { stdio: ['ignore', 'pipe', 'inherit'] });
+  const sent = [];
   // Not left behind by a run that ends early.
   process.on('exit', () => { if (child.exitCode === null && child.signalCode === null) process.kill(child.pid); });
   return new Promise((resolvePromise, reject) => {
     let text = '';
     const timer = setTimeout(() => reject(new Error('the page server did not start')), 10000);
     child.on('exit', (code) => reject(new Error(`the page server ended with ${code}`)));
+    let url = null;
     child.stdout.on('data', (chunk) => {
       text += chunk;
-      const match = /http:\/\/127\.0\.0\.1:(\d+)\//.exec(text);
+      if (url) {
+        const lines = text.split('\n');
+        text = lines.pop();
+        for (const line of lines) {
+          const [status, method, path, bytes] = line.split(' ');
+          sent.push({ status: Number(status), method, path, bytes: Number(bytes) });
+        }
+        return;
+      }
+      const match = /http:\/\/127\.0\.0\.1:(\d+)\/\n/.exec(text);
       if (!match) return;
+      text = text.slice(match.index + match[0].length);
+      url = match[0].trim();
       clearTimeout(timer);
       const pid = child.pid;
       resolvePromise({
-        url: match[0],
+        url,
         pid,
+        log: sent,
         stop() {
           if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
           const gone = new Promise((r) => child.once('exit', r));
@@ -47,8 +63,9 @@ export function startServer(dir = webDir) {
 
 // A fresh profile each time; the fake capture device stands in for a
 // microphone, and fakeUi answers its permission prompt with yes; env adds to
-// the browser's environment (a sound server).
-export async function launchBrowser({ fakeUi = true, autoplay = true, env = {} } = {}) {
+// the browser's environment (a sound server); args: more switches;
+// defaultViewport null keeps the window's own size and device scale factor.
+export async function launchBrowser({ fakeUi = true, autoplay = true, env = {}, args: more = [], defaultViewport } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'zelvatro-chromium-'));
   const args = [
     '--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
@@ -58,7 +75,9 @@ export async function launchBrowser({ fakeUi = true, autoplay = true, env = {} }
   if (autoplay) args.push('--autoplay-policy=no-user-gesture-required');
   if (fakeUi) args.push('--use-fake-ui-for-media-stream');
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  args.push(...more);
   const browser = await puppeteer.launch({
+    ...(defaultViewport === undefined ? {} : { defaultViewport }),
     executablePath: process.env.ZELVATRO_CHROMIUM || '/usr/bin/chromium',
     headless: true,
     args,

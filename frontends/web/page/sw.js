@@ -5,7 +5,7 @@
 // files of another build.
 const kCache = 'zelvatro-@VERSION@';
 const kFiles = [
-  './', 'index.html', 'zelvatro-page.js', 'zelvatro-sound.js', 'zelvatro.js', 'zelvatro.wasm', 'audio-worklet.js',
+  './', 'zelvatro-page.js', 'zelvatro-sound.js', 'zelvatro.js', 'zelvatro.wasm', 'audio-worklet.js',
   'manifest.webmanifest', 'icon-192.png', 'icon-512.png', 'font-notices.txt',
 ];
 
@@ -27,10 +27,13 @@ self.addEventListener('activate', (event) => {
     .then(() => self.clients.claim()));
 });
 
-// The cached build first; anything else from the network.
+// The cached build first; anything else from the network. The page is kept
+// once, as the folder: index.html is the same file.
 self.addEventListener('fetch', (event) => {
   if (event.request.method !== 'GET') return;
+  const index = new URL('index.html', self.registration.scope).href;
+  const key = event.request.url.split(/[?#]/)[0] === index ? new URL('./', self.registration.scope).href : event.request;
   event.respondWith(caches.open(kCache)
-    .then((cache) => cache.match(event.request, { ignoreSearch: true }))
+    .then((cache) => cache.match(key, { ignoreSearch: true }))
     .then((hit) => hit || fetch(event.request)));
 });
