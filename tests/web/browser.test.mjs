@@ -2,28 +2,20 @@
 // editing on a phone viewport, Ctrl+Q, the microphone and offline start.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
   launchBrowser, openProgram, readPng, readWavSamples, startServer, state, tap, touchDrag,
-  waitForState, windowByText, rectCentre, nativeProgram, screenPixels, phone, pagePoint,
-  evaluateWithoutGesture, sourceDir, webDir,
+  waitForState, windowByText, rectCentre, screenPixels, phone, pagePoint,
+  evaluateWithoutGesture, sourceDir, webDir, runNative as runNativeIn,
 } from './harness.mjs';
 
 const kLoop = 5 * 16384;
 const scratch = mkdtempSync(join(tmpdir(), 'zelvatro-web-test-'));
 after(() => rmSync(scratch, { recursive: true, force: true }));
 
-// The native headless program on a script; returns its exit status.
-function runNative(script, args = []) {
-  const file = join(scratch, 'script.zvs');
-  writeFileSync(file, script);
-  const run = spawnSync(nativeProgram, ['--headless', ...args, '--script', file], { encoding: 'utf8' });
-  assert.equal(run.status, 0, run.stderr);
-  return run.stdout;
-}
+const runNative = (script, args) => runNativeIn(scratch, script, args);
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 

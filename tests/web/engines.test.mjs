@@ -6,7 +6,6 @@
 // here says so in its name.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import {
   appendFileSync, cpSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync,
 } from 'node:fs';
@@ -14,20 +13,15 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { isDeepStrictEqual } from 'node:util';
 import {
-  nativeProgram, readPng, readWavSamples, rectCentre, startServer, webDir, windowByText,
+  readPng, readWavSamples, rectCentre, startServer, webDir, windowByText,
+  runNative as runNativeIn,
 } from './harness.mjs';
 import { engines, launchEngine, openIn, screenToPage, sleep, startPulse, waitFor } from './engines.mjs';
 
 const scratch = mkdtempSync(join(tmpdir(), 'zelvatro-engines-'));
 after(() => rmSync(scratch, { recursive: true, force: true }));
 
-function runNative(script, args = []) {
-  const file = join(scratch, 'script.zvs');
-  writeFileSync(file, script);
-  const run = spawnSync(nativeProgram, ['--headless', ...args, '--script', file], { encoding: 'utf8' });
-  assert.equal(run.status, 0, run.stderr);
-  return run.stdout;
-}
+const runNative = (script, args) => runNativeIn(scratch, script, args);
 
 const phone = { width: 390, height: 844, deviceScaleFactor: 2 };
 const state = (page) => page.evaluate(() => window.zelvatro.state());

@@ -1,8 +1,8 @@
 // Shared pieces of the browser tests: the page server (started and stopped
 // by its process id), Debian's Chromium through puppeteer-core, and taps in
 // screen pixels.
-import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync, readFileSync } from 'node:fs';
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync, rmSync, readFileSync, writeFileSync } from 'node:fs';
 import { inflateSync } from 'node:zlib';
 import { tmpdir } from 'node:os';
 import { join, dirname, resolve } from 'node:path';
@@ -15,6 +15,16 @@ export const webDir = resolve(process.env.ZELVATRO_WEB_DIR || join(sourceDir, 'b
 const serveScript = join(sourceDir, 'frontends/web/serve.mjs');
 // The native program, for what the web build must equal.
 export const nativeProgram = process.env.ZELVATRO_NATIVE || join(sourceDir, 'build/release/zelvatro');
+
+// The native headless program on a script (in dir, a scratch folder);
+// returns its standard output, throws unless it exits with 0.
+export function runNative(dir, script, args = []) {
+  const file = join(dir, 'script.zvs');
+  writeFileSync(file, script);
+  const run = spawnSync(nativeProgram, ['--headless', ...args, '--script', file], { encoding: 'utf8' });
+  if (run.status !== 0) throw new Error(`the native program ended with ${run.status}: ${run.stderr}`);
+  return run.stdout;
+}
 
 // Serves the build on 127.0.0.1 on a free port. With log, server.log holds
 // what it sent: { status, method, path, bytes } per answer.
