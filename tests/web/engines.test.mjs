@@ -266,11 +266,11 @@ for (const engine of engines) {
     });
 
     // Runs in Firefox too, as a todo: there its sound device sometimes stops
-    // after about 1,300 samples (the worklet asks, nothing more is played),
+    // or never starts (the context stays suspended) under this PulseAudio,
     // for the sound side to mend.
     const soundTodo = engine === 'firefox'
-      ? 'Firefox: the sound device sometimes stalls after about 1,300 samples under PulseAudio' : undefined;
-    test('Play hands the sound device the native recording sample for sample (private PulseAudio)', { todo: soundTodo }, async () => {
+      ? 'Firefox: the sound device sometimes stalls or never starts under PulseAudio here' : undefined;
+    test('Play sounds the native recording sample for sample (private PulseAudio)', { todo: soundTodo }, async () => {
       let s = await state(page);
       const play = rectCentre(windowByText(s, 'Play').rect);
       const wav = join(scratch, 'play.wav');
@@ -283,15 +283,17 @@ for (const engine of engines) {
       let device;
       await waitFor(async () => {
         device = await page.evaluate(() => window.zelvatro.audio());
-        return device.handed >= native.length;
+        return device.position >= native.length;
       }, 'the samples of the native recording', 20000).catch((error) => {
         throw new Error(`${error.message}: ${JSON.stringify(device)}`);
       });
-      const handed = await page.evaluate(() => window.zelvatro.tapped());
+      const played = await page.evaluate(() => window.zelvatro.tapped());
       let same = 0;
-      while (same < native.length && handed[same] === native[same]) same++;
+      while (same < native.length && played[same] === native[same]) same++;
       assert.equal(same, native.length, `the samples differ from sample ${same} on`);
-      console.log(`${engine}: sound at ${device.sampleRate} Hz, ${device.underruns} underruns, ` +
+      const change = device.changes.at(-1);
+      console.log(`${engine}: sound at ${device.sampleRate} Hz, ${device.silentFrames} silent frames, ` +
+        `Play heard ${change ? (change.heard - change.input).toFixed(1) : '?'} ms after the tap, ` +
         `base latency ${(device.baseLatency * 1000).toFixed(1)} ms, output latency ${(device.outputLatency * 1000).toFixed(1)} ms`);
       await tapScreen(page, ...rectCentre(windowByText(s, 'Stop').rect));
       await waitForState(page, (t) => !t.patch.playing, 'stopped');
