@@ -352,7 +352,7 @@ TEST(InstanceFolder, OnlyAFolderOfThisUserThatNobodyElseEnters) {
   EXPECT_FALSE(PrivateFolder(open, true, &why));
   EXPECT_EQ(why, "other users may enter it");
   std::string link = root + "/link";
-  symlink(fresh.c_str(), link.c_str());
+  ASSERT_EQ(symlink(fresh.c_str(), link.c_str()), 0);
   EXPECT_FALSE(PrivateFolder(link, true, &why));  // a planted link to a folder
   EXPECT_TRUE(PrivateFolder(link, false, &why));  // $XDG_RUNTIME_DIR may be one
   if (geteuid() == 0) {

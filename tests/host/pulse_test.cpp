@@ -436,7 +436,7 @@ TEST_P(SoundServer, ExitIsPromptWhenTheCaptureSourceStalls) {
     }
     int code = program->Wait(20);
     double ms = Ms(Clock::now() - asked);
-    system("pactl suspend-sink mic 0");
+    EXPECT_EQ(system("pactl suspend-sink mic 0"), 0) << "the source was not resumed";
     EXPECT_EQ(code, 0) << (signal ? "SIGTERM: " : "script end: ") << program->err;
     EXPECT_EQ(program->lines.size(), 2u);
     EXPECT_LT(ms, signal ? 3000 : 5000);
