@@ -115,6 +115,27 @@ TEST(SpecialOutputs, FifosAreWrittenThroughOrRefusedWhenNobodyReads) {
   fs::remove_all(dir);
 }
 
+// An ordinary user: a device it may write is written through (it used to
+// fail making NAME.part beside it in /dev), a file it may not write is
+// refused rather than replaced behind its back.
+TEST(SpecialOutputs, AnOrdinaryUserWritesDevicesAndLeavesReadOnlyFiles) {
+  std::string dir = Folder("user");
+  if (geteuid() != 0 || system(("mknod -m 666 '" + dir + "/null' c 1 3").c_str()) != 0)
+    GTEST_SKIP() << "needs root to make a device node and run as another user";
+  chmod(dir.c_str(), 0755);  // the user may not create files here
+  std::ofstream(dir + "/ro.json") << "kept";
+  chmod((dir + "/ro.json").c_str(), 0444);
+  RunResult r = RunIn(dir, "state null\nstate -\nstate ro.json\n", "",
+                      "exec setpriv --reuid=65534 --regid=65534 --clear-groups ");
+  EXPECT_EQ(r.exitCode, 2) << r.err;
+  EXPECT_EQ(r.states.size(), 1u) << "the device was written: " << r.err;
+  EXPECT_NE(r.err.find("script:3: cannot write ro.json: Permission denied"), std::string::npos) << r.err;
+  EXPECT_TRUE(IsCharDevice(dir + "/null"));
+  EXPECT_EQ(ReadAll(dir + "/ro.json"), "kept");
+  EXPECT_EQ(Leftovers(dir), (std::vector<std::string>{"null", "ro.json"}));
+  fs::remove_all(dir);
+}
+
 // A fixed temporary name beside the output was a target for a planted link
 // and clobbered what was there; the temporary now has a name of its own.
 TEST(OutputNames, PlantedLinksAndLeftoversBesideTheNameAreLeftAlone) {
