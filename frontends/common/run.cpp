@@ -65,6 +65,7 @@ int RunFrontEnd(int argc, char** argv, const ProgramEntry& program, const FrontE
   std::string error;
   if (!ParseOptions(argc, argv, &o, &error)) return Fail(error);
   EndOnTerminationSignals();
+  SetOutputEndQuery(TerminationRequested);
   if (o.help) {
     std::fputs(UsageText(), stdout);
     return 0;

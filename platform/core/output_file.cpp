@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -191,6 +192,15 @@ void DiscardOutputFile(OutputFile* file) {
   *file = OutputFile{};
 }
 
+static std::atomic<bool (*)()> g_endRequested{nullptr};
+
+void SetOutputEndQuery(bool (*endRequested)()) { g_endRequested = endRequested; }
+
+static bool EndRequested() {
+  bool (*query)() = g_endRequested.load();
+  return query && query();
+}
+
 bool WriteAllBytes(int fd, const void* data, size_t size, std::string* reason) {
   const char* at = static_cast<const char*>(data);
   while (size > 0) {
@@ -200,7 +210,7 @@ bool WriteAllBytes(int fd, const void* data, size_t size, std::string* reason) {
       size -= size_t(n);
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR && !EndRequested()) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       pollfd room{fd, POLLOUT, 0};
       int ready = poll(&room, 1, kOutputStallMs);
@@ -208,7 +218,7 @@ bool WriteAllBytes(int fd, const void* data, size_t size, std::string* reason) {
         *reason = "nothing took what was written for " + std::to_string(kOutputStallMs / 1000) + " seconds";
         return false;
       }
-      if (ready > 0 || errno == EINTR) continue;
+      if (ready > 0 || (errno == EINTR && !EndRequested())) continue;
     }
     *reason = std::strerror(n < 0 ? errno : EIO);
     return false;

@@ -44,7 +44,10 @@ void DiscardOutputFile(OutputFile* file);
 
 // Writes every byte, through EINTR and short writes; on a non-blocking
 // descriptor it waits for room, failing after kOutputStallMs without progress.
+// A signal that asks the program to end stops a write that waits.
 bool WriteAllBytes(int fd, const void* data, size_t size, std::string* reason);
+// Whether such a signal came (the front end's SIGTERM and SIGINT).
+void SetOutputEndQuery(bool (*endRequested)());
 
 // --- Standard output and FIFOs off the GUI thread --------------------------
 // The window front end must not stop when nobody reads what it writes: from

@@ -136,6 +136,22 @@ TEST(SpecialOutputs, AnOrdinaryUserWritesDevicesAndLeavesReadOnlyFiles) {
   fs::remove_all(dir);
 }
 
+// Headless, standard output into a pipe nobody reads blocks the run (as any
+// program's would), but SIGTERM still ends it, saying what was not written.
+TEST(SpecialOutputs, TerminationEndsAWriteNobodyTakes) {
+  std::string dir = Folder("stalled");
+  ASSERT_EQ(mkfifo((dir + "/out").c_str(), 0644), 0);
+  std::string script;
+  for (int i = 0; i < 80; ++i) script += "state -\n";  // far past the pipe's 64 KiB
+  std::ofstream(dir + "/run.zvs") << script;
+  std::string command = "cd '" + dir + "' && exec 3<> out && { " + ZELVATRO_EXE +
+                        " --headless --script run.zvs > out & pid=$!; sleep 1; kill -TERM $pid; wait $pid; echo rc=$?; }";
+  RunResult r = RunProcess("/bin/sh", {"-c", command}, 20);
+  EXPECT_EQ(r.out, "rc=2\n") << r.err;
+  EXPECT_NE(r.err.find("cannot write the state to standard output"), std::string::npos) << r.err;
+  fs::remove_all(dir);
+}
+
 // A fixed temporary name beside the output was a target for a planted link
 // and clobbered what was there; the temporary now has a name of its own.
 TEST(OutputNames, PlantedLinksAndLeftoversBesideTheNameAreLeftAlone) {
