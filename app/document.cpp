@@ -34,9 +34,16 @@ struct Step {
 
 std::string g_startFile;
 std::string g_startRefusal;
+std::string g_startText, g_startTextName;
+void (*g_startTextRefused)(const std::string& message) = nullptr;
+void (*g_changed)(const std::string& text) = nullptr;
 std::string g_path;  // the patch's file: opened from or last saved to
 std::string (*g_saveFolder)() = nullptr;
-std::deque<std::string> g_openRequests;
+struct OpenRequest {
+  bool isText;
+  std::string pathOrText, name;
+};
+std::deque<OpenRequest> g_openRequests;
 
 std::deque<Step> g_undo, g_redo;
 std::string g_committed;       // the patch at the last commit point
@@ -55,6 +62,10 @@ void Box(const std::string& text, const char16_t* caption) {
   MessageBox(g_mainWindow, t.c_str(), caption, MB_OK);
 }
 
+void Changed() {
+  if (g_changed) g_changed(g_committed);
+}
+
 void Push(std::deque<Step>* steps, Step step) {
   steps->push_back(std::move(step));
   if (steps->size() > kMaxUndoSteps) steps->pop_front();
@@ -66,6 +77,7 @@ void Restore(const std::string& text, int32_t selected) {
   PatchFromText(text, "undo", EditorPatchLimits(), &error, selected);
   g_committed = text;
   g_selectedAtCommit = g_selected;
+  Changed();
 }
 
 // A new file that does not exist yet, named by the date and time.
@@ -94,7 +106,23 @@ PatchLimits EditorPatchLimits() {
 void SetStartPatchFile(const std::string& path) { g_startFile = path; }
 const std::string& StartRefusal() { return g_startRefusal; }
 
+void SetStartPatchText(const std::string& text, const std::string& name,
+                       void (*refused)(const std::string& message)) {
+  g_startText = text;
+  g_startTextName = name;
+  g_startTextRefused = refused;
+}
+
+void SetPatchChangedHook(void (*changed)(const std::string& text)) { g_changed = changed; }
+
 bool BuildStartPatch() {
+  if (!g_startText.empty()) {
+    std::string refusal;
+    g_moduleCount = 0;
+    g_micModule = -1;
+    if (PatchFromText(g_startText, g_startTextName, EditorPatchLimits(), &refusal, -1)) return true;
+    if (g_startTextRefused) g_startTextRefused(refusal);
+  }
   if (g_startFile.empty()) {
     BuildDefaultPatch();
     return true;
@@ -111,20 +139,30 @@ bool BuildStartPatch() {
 
 void SetSaveFolderHook(std::string (*folder)()) { g_saveFolder = folder; }
 
-bool OpenPatchFile(const std::string& path, std::string* error) {
-  std::string text;
-  if (!ReadPatchFile(path, &text, error)) return false;
+namespace {
+
+// Opening is one step (none when the patch is the same).
+bool OpenText(const std::string& text, const std::string& name, std::string* error) {
   CommitEdit();
   const std::string before = g_committed;
   const int32_t selected = g_selected;
-  if (!PatchFromText(text, path, EditorPatchLimits(), error)) return false;
-  g_path = path;
+  if (!PatchFromText(text, name, EditorPatchLimits(), error)) return false;
   g_committed = PatchToText();
   g_selectedAtCommit = g_selected;
   if (g_committed != before) {
     Push(&g_undo, {before, g_committed, selected, g_selected});
     g_redo.clear();
+    Changed();
   }
+  return true;
+}
+
+}  // namespace
+
+bool OpenPatchFile(const std::string& path, std::string* error) {
+  std::string text;
+  if (!ReadPatchFile(path, &text, error) || !OpenText(text, path, error)) return false;
+  g_path = path;
   return true;
 }
 
@@ -143,15 +181,23 @@ bool SavePatchFile(const std::string& path, std::string* error) {
 }
 
 void RequestOpenPatchFile(const std::string& path) {
-  g_openRequests.push_back(path);
+  g_openRequests.push_back({false, path, path});
+  if (g_mainWindow) PostMessage(g_mainWindow, WM_COMMAND, ID_OPEN_REQUEST, 0);
+}
+
+void RequestOpenPatchText(const std::string& text, const std::string& name) {
+  g_openRequests.push_back({true, text, name});
   if (g_mainWindow) PostMessage(g_mainWindow, WM_COMMAND, ID_OPEN_REQUEST, 0);
 }
 
 void OpenRequestedFiles() {
   while (!g_openRequests.empty()) {
-    std::string path = g_openRequests.front(), error;
+    OpenRequest request = std::move(g_openRequests.front());
     g_openRequests.pop_front();
-    if (!OpenPatchFile(path, &error)) ShowErrorBox(Utf16(EscapedForMessage(error)).c_str());
+    std::string error;
+    bool opened = request.isText ? OpenText(request.pathOrText, request.name, &error)
+                                 : OpenPatchFile(request.pathOrText, &error);
+    if (!opened) ShowErrorBox(Utf16(EscapedForMessage(error)).c_str());
   }
 }
 
@@ -185,6 +231,7 @@ void CommitEdit() {
     Push(&g_undo, {g_committed, text, g_selectedAtCommit, g_selected});
     g_redo.clear();
     g_committed = std::move(text);
+    Changed();
   }
   g_selectedAtCommit = g_selected;
 }

@@ -13,9 +13,16 @@ PatchLimits EditorPatchLimits();
 // file ends the start (StartRefusal() then says why).
 void SetStartPatchFile(const std::string& path);
 const std::string& StartRefusal();
+// The web page's link: the run starts with this text's patch; a refused one
+// gives the default patch, and refused(message) says why.
+void SetStartPatchText(const std::string& text, const std::string& name,
+                       void (*refused)(const std::string& message));
 // Called by the main window's creation in place of the default patch; false
 // when the start file was refused.
 bool BuildStartPatch();
+// changed(text) after every change of the patch that is not the start (an
+// edit, an undo or redo, an open); nullptr for none.
+void SetPatchChangedHook(void (*changed)(const std::string& text));
 
 // Where Ctrl+S saves a patch that has no file yet (the front end's choice):
 // a folder, or "" for none, when Ctrl+S says to name a file with `save FILE`.
@@ -28,6 +35,8 @@ bool SavePatchFile(const std::string& path, std::string* error);
 // no dialog or menu is open (ID_OPEN_REQUEST wakes it); a refusal shows in
 // the "Error" box.
 void RequestOpenPatchFile(const std::string& path);
+// The same for a file's bytes that came without a path (the web page's Open).
+void RequestOpenPatchText(const std::string& text, const std::string& name);
 void OpenRequestedFiles();
 
 void SaveCommand();  // Ctrl+S

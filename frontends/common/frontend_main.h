@@ -15,6 +15,12 @@ struct PatchHooks {
   bool (*open)(const std::string& path, std::string* error);  // script `open`
   bool (*save)(const std::string& path, std::string* error);  // script `save`
   void (*requestOpen)(const std::string& path);      // a dropped file: opened from the queue
+  // The web page's link and Open control, its address kept up to date.
+  void (*startWithText)(const std::string& text, const std::string& name,
+                        void (*refused)(const std::string& message));
+  void (*requestOpenText)(const std::string& text, const std::string& name);
+  void (*setChangedHook)(void (*changed)(const std::string& text));
+  std::string (*text)();  // the patch as it stands
 };
 
 struct ProgramEntry {

@@ -6,6 +6,7 @@
 
 #include "app/document.h"
 #include "platform/core/output_file.h"
+#include "patch/patch_file.h"
 #include "platform/core/resources.h"
 #include "platform/ui/controls.h"
 #include "resources/resources.h"
@@ -25,8 +26,9 @@ int Run() {
   return 2;
 }
 
-const PatchHooks kPatchHooks = {SetStartPatchFile, SetSaveFolderHook, OpenPatchFile, SavePatchFile,
-                                RequestOpenPatchFile};
+const PatchHooks kPatchHooks = {SetStartPatchFile,    SetSaveFolderHook,    OpenPatchFile,
+                                SavePatchFile,        RequestOpenPatchFile, SetStartPatchText,
+                                RequestOpenPatchText, SetPatchChangedHook,  PatchToText};
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "platform/core/automation.h"
 #include "platform/core/clock.h"
 #include "platform/core/frontend.h"
+#include "platform/core/output_file.h"
 #include "platform/core/window.h"
 #include "platform/ui/controls.h"
 
@@ -26,7 +28,7 @@ namespace {
 constexpr int kMaxInputSamples = 4096;
 
 // What the page queues (frontends/web/page/zelvatro-page.js, takeEvent).
-enum PageEvent { kNone, kDown, kMove, kUp, kKey, kChar, kNeed, kInput, kShow };
+enum PageEvent { kNone, kDown, kMove, kUp, kKey, kChar, kNeed, kInput, kShow, kOpen };
 
 bool g_forcePresent = true;
 bool g_textEntry = false;
@@ -34,6 +36,7 @@ Point g_lastPress = {-1, -1};
 std::vector<uint32_t> g_shown;
 int16_t g_input[kMaxInputSamples];
 std::string g_stateText;
+std::string g_patchText;
 
 EM_JS(int, PageVisible, (), { return ZelvatroPage.visible() ? 1 : 0; });
 EM_JS(void, PagePresent, (const uint32_t* pixels, int count), {
@@ -44,7 +47,7 @@ EM_ASYNC_JS(void, PageWait, (int timeout), { await ZelvatroPage.waitForEvent(tim
 EM_JS(int, PageTakeEvent, (int* values, int16_t* samples, int capacity), {
   const e = ZelvatroPage.takeEvent();
   if (!e) return 0;
-  const kinds = { down: 1, move: 2, up: 3, key: 4, char: 5, need: 6, input: 7, show: 8 };
+  const kinds = { down: 1, move: 2, up: 3, key: 4, char: 5, need: 6, input: 7, show: 8, open: 9 };
   if (e[0] === 'input') {
     const n = Math.min(e[1].length, capacity);
     HEAP16.set(e[1].subarray(0, n), samples >> 1);
@@ -56,6 +59,20 @@ EM_JS(int, PageTakeEvent, (int* values, int16_t* samples, int capacity), {
 });
 EM_JS(void, PageSetTextEntry, (int on), { ZelvatroPage.setTextEntry(on); });
 EM_JS(void, PageProgramEnded, (int code), { ZelvatroPage.programEnded(code); });
+
+// The patch side of the page (frontends/web/page/patch-controls.js): the
+// link's patch at the start, the address after each change, opened files.
+EM_JS(char*, PageStartLink, (), {
+  const text = ZelvatroPatch.startText();
+  return text ? allocateUTF8(text) : 0;
+});
+EM_JS(void, PageLinkRefused, (const char* message), { ZelvatroPatch.refused(UTF8ToString(message)); });
+EM_JS(void, PagePatchChanged, (const char* text), { ZelvatroPatch.changed(UTF8ToString(text)); });
+// The bytes of the file the page's Open control or a drop gave: its length,
+// then the bytes copied to to; the name as a new string.
+EM_JS(int, PageOpenedLength, (), { return ZelvatroPatch.opened().bytes.length; });
+EM_JS(void, PageOpenedCopy, (char* to), { HEAPU8.set(ZelvatroPatch.opened().bytes, to); });
+EM_JS(char*, PageOpenedName, (), { return allocateUTF8(ZelvatroPatch.opened().name); });
 
 // Drawn only when the screen changed and someone can see it; a hidden page
 // keeps running (and sounding) but draws nothing.
@@ -91,6 +108,19 @@ void Key(int named, int code, int mods) {
 
 int Clamp(int v, int hi) { return std::clamp(v, 0, hi - 1); }
 
+// A file the page's Open control or a drop gave; the program opens it from
+// its message loop and shows a refusal in its Error box.
+void OpenFromPage() {
+  const PatchHooks* patches = ProgramPatches();
+  int length = PageOpenedLength();
+  if (!patches || length < 0) return;
+  std::string bytes(size_t(length), '\0');
+  if (length > 0) PageOpenedCopy(bytes.data());
+  char* name = PageOpenedName();
+  patches->requestOpenText(bytes, name);
+  std::free(name);
+}
+
 void HandleEvents() {
   int v[3];
   while (int kind = PageTakeEvent(v, g_input, kMaxInputSamples)) {
@@ -106,6 +136,7 @@ void HandleEvents() {
       case kNeed: WebWaveNeedSamples(); break;
       case kInput: WebWaveRecorded(g_input, uint32_t(v[0])); break;
       case kShow: g_forcePresent = true; break;
+      case kOpen: OpenFromPage(); break;
       default: break;
     }
   }
@@ -151,6 +182,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ZelvatroStateJson() {
   return g_stateText.c_str();
 }
 
+// The patch's text for the page's Save and Share.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* ZelvatroPatchText() {
+  const PatchHooks* patches = ProgramPatches();
+  g_patchText = patches ? patches->text() : std::string();
+  return g_patchText.c_str();
+}
+
 namespace {
 
 // The stack below main's frame is marked at the start, so the deepest use
@@ -183,9 +221,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ZelvatroMemoryJson() {
 
 namespace {
 
+// Shown as every message is: a control byte of the link cannot garble the line.
+void LinkRefused(const std::string& message) { PageLinkRefused(EscapedForMessage(message).c_str()); }
+void PatchChanged(const std::string& text) { PagePatchChanged(text.c_str()); }
+
 bool OpenPage(const FrontEndOptions&, std::string*) {
   g_shown.assign(size_t(kScreenWidth) * kScreenHeight, 0);
   g_forcePresent = true;
+  if (const PatchHooks* patches = ProgramPatches()) {
+    if (char* link = PageStartLink()) {
+      patches->startWithText(link, "link", LinkRefused);
+      std::free(link);
+    }
+    patches->setChangedHook(PatchChanged);
+  }
   return true;
 }
 

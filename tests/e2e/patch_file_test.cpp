@@ -183,13 +183,15 @@ TEST(Undo, AHundredAndFiveStepsBack) {
   EXPECT_EQ(Table(run.states[1]), Table(PlainStartState()));
 }
 
-// Opening is one step; Ctrl+S saves to the file the patch came from; without
-// one, headless, a box says how to name one.
+// Opening is one step; Ctrl+S saves to the file the patch came from or was
+// last saved to; without one, headless, a box says how to name one. (The
+// source file is never written, so the run repeats the same.)
 TEST(PatchFile, OpenIsAStepAndCtrlSSavesToItsFile) {
-  std::string file = TempPath("p.zvp");
-  std::ofstream(file) << "zelvatro-patch 1\nmodule 0 Speaker x=200 y=50 zoom=8\nmodule 1 Noise x=30 y=30\nlink 1 0 0\n";
-  RunResult run = RunZelvatro("key ctrl+s\nstate -\nkey return\nopen " + file + "\nstate -\n" +
-                              TapToolbar(ID_ADD_VOLUME) + "key ctrl+s\nkey ctrl+z\nkey ctrl+z\nstate -\n");
+  std::string source = TempPath("source.zvp"), file = TempPath("p.zvp");
+  std::ofstream(source) << "zelvatro-patch 1\nmodule 0 Speaker x=200 y=50 zoom=8\nmodule 1 Noise x=30 y=30\nlink 1 0 0\n";
+  RunResult run = RunZelvatro("key ctrl+s\nstate -\nkey return\nopen " + source + "\nstate -\nsave " + file +
+                              "\nopen " + file + "\n" + TapToolbar(ID_ADD_VOLUME) +
+                              "key ctrl+s\nkey ctrl+z\nkey ctrl+z\nstate -\n");
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ASSERT_EQ(run.states.size(), 3u);
   EXPECT_EQ(run.states[0]["modal"]["caption"], "Save");
@@ -197,7 +199,7 @@ TEST(PatchFile, OpenIsAStepAndCtrlSSavesToItsFile) {
             "This patch has no file yet: the script command 'save FILE' gives it one.");
   EXPECT_EQ(run.states[1]["patch"]["moduleCount"], 2);
   EXPECT_EQ(run.states[1]["patch"]["modules"][0]["param"], 8);
-  EXPECT_EQ(Table(run.states[2]), Table(PlainStartState()));
+  EXPECT_EQ(Table(run.states[2]), Table(PlainStartState()));  // the add and the first open undone
   EXPECT_EQ(ReadFile(file),
             "zelvatro-patch 1\nmodule 0 Speaker x=200 y=50 zoom=8\nmodule 1 Noise x=30 y=30\n"
             "module 2 Volume x=120 y=103 level=50\nlink 1 0 0\n");

@@ -245,6 +245,7 @@
 
   window.ZelvatroPage = {
     present,
+    queue,  // for the page's controls (patch-controls.js)
     visible: () => !document.hidden,
     // Resolves when an event is queued or after timeout ms (-1: no limit).
     waitForEvent(timeout) {
