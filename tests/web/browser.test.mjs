@@ -77,14 +77,17 @@ describe('the program in the browser', () => {
 
     const fit = await page.evaluate(() => {
       const r = document.getElementById('screen').getBoundingClientRect();
+      const stage = document.getElementById('stage').getBoundingClientRect();
       return { left: r.left, top: r.top, width: r.width, height: r.height, ratio: devicePixelRatio,
-        viewW: document.documentElement.clientWidth, viewH: document.documentElement.clientHeight };
+        viewW: document.documentElement.clientWidth, viewH: document.documentElement.clientHeight,
+        stageTop: stage.top, stageBottom: stage.bottom };
     });
     // 390 x 844 at 2 device pixels per CSS pixel: 3 device pixels per screen pixel.
     assert.equal(fit.width * fit.ratio, 240 * 3);
     assert.equal(fit.height * fit.ratio, 320 * 3);
     assert.ok(Math.abs(fit.left * 2 + fit.width - fit.viewW) <= 1);
-    assert.ok(Math.abs(fit.top * 2 + fit.height - fit.viewH) <= 1);
+    // Centred in the stage, above the controls bar.
+    assert.ok(Math.abs(fit.top * 2 + fit.height - (fit.stageTop + fit.stageBottom)) <= 1);
 
     // Re-fitted on every resize: CSS width, height, device pixels per CSS
     // pixel, and the screen pixel's side in device pixels.
@@ -244,7 +247,8 @@ describe('the program in the browser', () => {
     assert.equal((await state(page)).modal, null);
   });
 
-  test('Ctrl+Q ends the program, and the page starts it again', async () => {
+  test('Ctrl+Q ends the program, and the page starts it again with the same patch', async () => {
+    const before = (await state(page)).patch.modules;
     await page.keyboard.down('Control');
     await page.keyboard.press('KeyQ');
     await page.keyboard.up('Control');
@@ -253,7 +257,8 @@ describe('the program in the browser', () => {
     assert.equal(await page.evaluate(() => window.zelvatro.state()), null);
     await Promise.all([page.waitForNavigation(), page.click('#again')]);
     await page.evaluate(() => window.zelvatro.ready);
-    assert.equal((await state(page)).patch.moduleCount, 6);
+    // The address kept the patch the earlier tests edited.
+    assert.deepEqual((await state(page)).patch.modules, before);
   });
 });
 
