@@ -1,6 +1,7 @@
 // The web build in every engine here (ZELVATRO_ENGINES, default
 // chromium,firefox,webkit): the first frame and a session against the native
-// program, the sound handed to the device against --record, the page layout
+// program, the fit at a fractional device-pixel ratio, the sound played
+// against --record, the page layout
 // inside a phone's safe area, Exit and "Start again" by a finger, offline
 // start, and no errors or unhandled rejections. A check an engine cannot do
 // here says so in its name.
@@ -92,6 +93,35 @@ for (const engine of engines) {
       assert.ok(Math.abs((fit.left - fit.stageLeft) - (fit.stageRight - fit.right)) <= 1, JSON.stringify(fit));
       assert.ok(Math.abs((fit.top - fit.stageTop) - (fit.stageBottom - fit.bottom)) <= 1, JSON.stringify(fit));
       writeFileSync(join(scratch, `${engine}-start.png`), await page.screenshot());
+    });
+
+    // WebKitGTK's ratio comes from GDK_SCALE, a whole number.
+    test(engine === 'webkit' ? 'at a 2.625 device-pixel ratio: skipped, WebKitGTK has no fractional ratio here'
+      : 'at a 2.625 device-pixel ratio the screen sits on whole device pixels, centred',
+    { skip: engine === 'webkit' }, async () => {
+      for (const [width, height] of [[412, 915], [411, 891], [393, 851]]) {
+        await page.setViewport({ width, height, deviceScaleFactor: 2.625 });
+        await openIn(page, server.url);
+        const fit = await page.evaluate(async () => {
+          await new Promise((resolve) => requestAnimationFrame(resolve));
+          const k = devicePixelRatio;
+          const r = document.getElementById('screen').getBoundingClientRect();
+          // The whole viewport where a page has no stage.
+          const s = (document.getElementById('stage') || document.documentElement).getBoundingClientRect();
+          return { ratio: k, box: [r.left, r.top, r.right, r.bottom].map((v) => v * k),
+            stage: [s.left, s.top, s.right, s.bottom].map((v) => v * k) };
+        });
+        const what = `${width}x${height}: ${JSON.stringify(fit)}`;
+        assert.equal(fit.ratio, 2.625);
+        // Layout works in 64ths of a CSS pixel: two of them are 0.08 device pixels here.
+        for (const v of fit.box) assert.ok(Math.abs(v - Math.round(v)) < 0.1, `not on whole device pixels, ${what}`);
+        const [l, t, r, b] = fit.box.map(Math.round);
+        const [sl, st, sr, sb] = fit.stage.map(Math.round);
+        assert.ok(Math.abs((l - sl) - (sr - r)) <= 1, `off centre across, ${what}`);
+        assert.ok(Math.abs((t - st) - (sb - b)) <= 1, `off centre down, ${what}`);
+      }
+      await page.setViewport(phone);
+      await openIn(page, server.url);
     });
 
     test(`a session by ${finger} gives the native state after every step`, async () => {
