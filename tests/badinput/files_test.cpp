@@ -3,6 +3,7 @@
 // that names the file, and leaves nothing under an output's name.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -188,6 +189,22 @@ TEST(BadMicFile, EachFaultHasItsOwnAccurateLine) {
     }
     std::remove(path.c_str());
   }
+}
+
+// A large file takes a moment to read before the window appears: the start
+// says so instead of staying silent (100 s of 96 kHz stereo, a sparse file).
+TEST(BadMicFile, ALargeFileSaysItIsBeingRead) {
+  std::string path = TempPath("large.wav");
+  uint32_t bytes = 96000 * 4 * 100;
+  std::string header = "RIFF" + Le(36 + bytes, 4) + "WAVEfmt " + Le(16, 4) + Le(1, 2) + Le(2, 2) + Le(96000, 4) +
+                       Le(96000 * 4, 4) + Le(4, 2) + Le(16, 2) + "data" + Le(bytes, 4);
+  WriteFile(path, header);
+  ASSERT_EQ(truncate(path.c_str(), off_t(44) + bytes), 0);
+  RunResult r = RunZelvatro("state -\n", {"--mic", path});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "zelvatro: reading mic file " + path + " (100 seconds at 96000 Hz)\n");
+  EXPECT_EQ(r.states.size(), 1u);
+  std::remove(path.c_str());
 }
 
 // A small file whose header claims 8 channels at 655350 Hz for 599 s: the
