@@ -3,7 +3,7 @@
 // A 390 x 844 viewport at 2 device pixels per CSS pixel, as a phone has.
 import { join } from 'node:path';
 import {
-  launchBrowser, openProgram, rectCentre, sourceDir, startServer, state, tap, waitForState,
+  launchBrowser, openProgram, rectCentre, sourceDir, startServer, state, tap, touchDrag, waitForState,
 } from './harness.mjs';
 
 const dir = join(sourceDir, 'docs/screens');
@@ -25,7 +25,18 @@ try {
   await tap(page, ...rectCentre(s.menubar.find((b) => b.command === 40001).rect));
   await waitForState(page, (t) => t.menu !== null, 'the Control menu');
   await page.screenshot({ path: join(dir, 'web-menu.png') });
-  console.log(`wrote ${dir}/web-{start,oscillator,menu}.png`);
+
+  // A patch of one's own, kept in the address: an Oscillator added and moved.
+  await page.keyboard.press('Escape');
+  await waitForState(page, (t) => t.menu === null, 'the menu closed');
+  await tap(page, ...rectCentre(s.menubar.find((b) => b.command === 108).rect));
+  s = await waitForState(page, (t) => t.patch.moduleCount === 7, 'the added Oscillator');
+  const added = s.patch.modules[6].rect;
+  await touchDrag(page, [Math.floor((added[0] + added[2]) / 2), Math.floor((added[1] + added[3]) / 2) + top],
+                  [60, top + 160]);
+  await waitForState(page, (t) => t.patch.modules[6].rect[0] !== added[0], 'the moved Oscillator');
+  await page.screenshot({ path: join(dir, 'web-patch.png') });
+  console.log(`wrote ${dir}/web-{start,oscillator,menu,patch}.png`);
 } finally {
   await browser.close();
   await server.stop();
