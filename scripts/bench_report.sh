@@ -164,6 +164,10 @@ for name, what in (("BM_EvaluateDefaultPlaying", "default, playing"), ("BM_Evalu
         label = wanted if used == wanted else f"{wanted} (ran {used}: this processor lacks it)"
         evaluation_rows.append(f"| {what} | {label} | {us(times[name])} | **{ratio:.3f}** | {goal} |")
 evaluation_rows = "\n".join(evaluation_rows)
+# What no evaluation can go below: the guarded sine path of the fastest variant
+# for each Oscillator on the sine path (sine or square): 2 and 5 of them.
+fastest = min(t for n, t in evals.items() if n.startswith("BM_OscillatorSineVariant/"))
+floor_default, floor_full = 2 * fastest, 5 * fastest
 evals_variant = bench_variant(f"{work}/eval.json")
 processor_rows = "\n".join(
     f"| {name.split('/', 1)[1]} | " + " | ".join(us(times[name]) for _, times in variants.values()) + " |"
@@ -184,6 +188,10 @@ patch's 32768 scalar double-precision sine calls):
 | Patch | Variant | Time | / its sine calls | Goal |
 |---|---|---|---|---|
 {evaluation_rows}
+
+The sine paths alone (the fastest variant's, once for each Oscillator on it:
+two in the default patch, five in the twenty) take {us(floor_default)} and {us(floor_full)}: the
+evaluation is {evals['BM_EvaluateDefaultPlaying'] / floor_default:.2f} and {evals['BM_EvaluateFull20Modules'] / floor_full:.2f} times that.
 
 The variant this processor uses ({evals_variant}), against sox:
 
