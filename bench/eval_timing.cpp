@@ -111,6 +111,25 @@ Moves SliderMoves() {
   return {Median(with), Median(without), skippedPerMove};
 }
 
+// A tap on the slider where its thumb already is: no move, one release, whose
+// handlers evaluate twice with nothing changed. Evaluations skipped per release.
+double SkippedPerRelease() {
+  const Window knob = GetDlgItem(g_panel, IDC_KNOB);
+  const Rect r = GetClientRect(knob);
+  const LParam at = MakePointParam(r.left + (r.right - r.left) / 4, (r.top + r.bottom) / 2);
+  SendMessage(knob, WM_LBUTTONDOWN, 0, at);
+  SendMessage(knob, WM_LBUTTONUP, 0, at);
+  PumpPendingMessages();
+  constexpr int kReleases = 10;
+  const uint64_t skipped = g_skippedEvaluations;
+  for (int i = 0; i < kReleases; i++) {
+    SendMessage(knob, WM_LBUTTONDOWN, 0, at);
+    SendMessage(knob, WM_LBUTTONUP, 0, at);
+    PumpPendingMessages();
+  }
+  return double(g_skippedEvaluations - skipped) / kReleases;
+}
+
 int32_t FirstOscillator() {
   for (int32_t i = 0; i < g_moduleCount; i++)
     if (g_modules[i].process == ProcessOscillator) return i;
@@ -128,6 +147,7 @@ void MeasureOnce() {
   PumpPendingMessages();
   if (!g_playing) std::fprintf(stderr, "eval_timing: the default patch does not play\n");
   const Moves moves = SliderMoves();
+  const double skippedPerRelease = SkippedPerRelease();
   const double defaultEval = EvaluationSeconds();
   // The twenty-module patch in place of it, the Speaker's panel open.
   OpenSelectedPanel(0);
@@ -137,8 +157,9 @@ void MeasureOnce() {
   if (!g_playing) std::fprintf(stderr, "eval_timing: the twenty-module patch halted\n");
   std::printf(
       "{\"simd\": \"%s\", \"evaluate_default\": %.9g, \"evaluate_full20\": %.9g, \"move\": %.9g, "
-      "\"move_without_skip\": %.9g, \"skipped_per_move\": %.3f",
-      SimdName(ChosenSimd()), defaultEval, fullEval, moves.withSkip, moves.withoutSkip, moves.skippedPerMove);
+      "\"move_without_skip\": %.9g, \"skipped_per_move\": %.3f, \"skipped_per_release\": %.3f",
+      SimdName(ChosenSimd()), defaultEval, fullEval, moves.withSkip, moves.withoutSkip, moves.skippedPerMove,
+      skippedPerRelease);
   // Each processor alone on its record of the twenty-module patch.
   const struct {
     const char* name;

@@ -111,6 +111,9 @@ without the skip alternate in one run.
 |---|---|---|---|
 """ + "\n".join(moves) + f"""
 
+A release of the slider where it already is evaluates twice with nothing
+changed: both are skipped ({native['skipped_per_release']:.2f} skipped per release natively, {wasm['skipped_per_release']:.2f} in wasm).
+
 The skip saves {us(native['move_without_skip'] - native['move'])} a move natively ({native['move'] / native['move_without_skip']:.2f} of the cost
 without it) and {us(wasm['move_without_skip'] - wasm['move'])} in wasm ({wasm['move'] / wasm['move_without_skip']:.2f}). Reproduce: as above.""")
 PY
