@@ -8,7 +8,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  appendFileSync, cpSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync,
+  appendFileSync, cpSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync,
 } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -227,6 +227,8 @@ for (const engine of engines) {
       await waitFor(() => page.evaluate(() => !document.getElementById('ended').hidden), 'the end');
       assert.equal(await page.evaluate(() => window.zelvatro.state()), null);
       assert.equal(await page.evaluate(() => document.getElementById('ended-text').textContent), 'Zelvatro has ended.');
+      // How to end where Ctrl+Q never arrives (Firefox keeps it).
+      assert.match(await page.evaluate(() => document.getElementById('hint').textContent), /Control > Exit/);
       const again = await page.evaluate(() => {
         window.beforeStartAgain = true;
         const r = document.getElementById('again').getBoundingClientRect();
@@ -275,6 +277,31 @@ for (const engine of engines) {
         assert.deepEqual(await builds(), scripts.map(() => 'new'));
         assert.equal(await page.evaluate(() => document.getElementById('update').hidden), true);
         assert.deepEqual(await page.problems(), []);
+      } finally {
+        await own.stop();
+      }
+      await openIn(page, server.url);
+    });
+
+    // WebKitGTK's worker here fetches every file again in full (a 200 each,
+    // where the other engines get 304s from their cache): run and reported,
+    // not counted, until the page can hand the worker what it has.
+    const firstVisitTodo = engine === 'webkit'
+      ? "WebKitGTK: the service worker's install downloads each file again here" : undefined;
+    test('a first visit downloads each file once, gzipped, and the service worker takes what the page has',
+      { todo: firstVisitTodo }, async () => {
+      const own = await startServer(webDir, { log: true });
+      try {
+        await openIn(page, own.url);
+        const before = own.log.filter((r) => r.status === 200).reduce((n, r) => n + r.bytes, 0);
+        await waitFor(() => page.evaluate(() => !!navigator.serviceWorker.controller), 'the service worker');
+        const full = own.log.filter((r) => r.status === 200);
+        const twice = full.filter((r, i) => full.findIndex((o) => o.path === r.path) !== i).map((r) => r.path);
+        console.log(`${engine}: first visit ${before} bytes before the first frame (after ${page.firstFrameMs} ms), ` +
+          `${full.reduce((n, r) => n + r.bytes, 0)} in all`);
+        assert.deepEqual(twice, [], 'downloaded twice');
+        const wasm = full.find((r) => r.path === '/zelvatro.wasm');
+        assert.ok(wasm && wasm.bytes < statSync(join(webDir, 'zelvatro.wasm')).size / 2, 'the wasm was not sent gzipped');
       } finally {
         await own.stop();
       }
