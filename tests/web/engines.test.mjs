@@ -283,11 +283,12 @@ for (const engine of engines) {
       await openIn(page, server.url);
     });
 
-    // WebKitGTK's worker here fetches every file again in full (a 200 each,
-    // where the other engines get 304s from their cache): run and reported,
-    // not counted, until the page can hand the worker what it has.
+    // WebKitGTK's automation session here keeps no HTTP cache: the page's own
+    // second fetch of a file downloads it in full too (a 200, where the other
+    // engines get a 304), so its worker cannot take what the page has. Run
+    // and reported, not counted.
     const firstVisitTodo = engine === 'webkit'
-      ? "WebKitGTK: the service worker's install downloads each file again here" : undefined;
+      ? 'WebKitGTK: no HTTP cache in its automation session here, so the worker downloads each file again' : undefined;
     test('a first visit downloads each file once, gzipped, and the service worker takes what the page has',
       { todo: firstVisitTodo }, async () => {
       const own = await startServer(webDir, { log: true });
