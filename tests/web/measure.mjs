@@ -162,21 +162,32 @@ async function startPulse() {
   };
 }
 
+// A page in `engine` with the sound server's environment: evaluate(fn),
+// goto(url), click(x, y) in CSS pixels and close(). WebKitGTK comes from the
+// engine harness (engines.mjs), where it is there.
 async function launch(engine, env) {
-  const profile = mkdtempSync(join(tmpdir(), `zelvatro-${engine}-`));
-  let browser;
-  if (engine === 'chromium') {
-    browser = await launchBrowser({ env });
-  } else {
-    browser = await puppeteer.launch({
-      browser: 'firefox', executablePath: process.env.ZELVATRO_FIREFOX || '/usr/bin/firefox-esr', headless: true,
-      userDataDir: profile, env: { ...process.env, ...env },
-      extraPrefsFirefox: { 'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0 },
+  if (engine === 'webkit') {
+    const { launchEngine } = await import('./engines.mjs').catch(() => {
+      throw new Error('needs the engine harness tests/web/engines.mjs');
     });
+    return launchEngine('webkit', { width: 390, height: 844, deviceScaleFactor: 1 }, env);
   }
-  const close = browser.close.bind(browser);
-  browser.close = async () => { await close(); rmSync(profile, { recursive: true, force: true }); };
-  return browser;
+  const profile = mkdtempSync(join(tmpdir(), `zelvatro-${engine}-`));
+  const browser = engine === 'chromium' ? await launchBrowser({ env }) : await puppeteer.launch({
+    browser: 'firefox', executablePath: process.env.ZELVATRO_FIREFOX || '/usr/bin/firefox-esr', headless: true,
+    userDataDir: profile, env: { ...process.env, ...env }, protocolTimeout: 30000,
+    extraPrefsFirefox: { 'media.autoplay.default': 0, 'media.autoplay.blocking_policy': 0 },
+  });
+  const page = await browser.newPage();
+  return {
+    evaluate: (fn, ...args) => page.evaluate(fn, ...args),
+    goto: (url) => page.goto(url),
+    click: (x, y) => page.mouse.click(x, y),
+    async close() {
+      await browser.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
 }
 
 // The null sink's monitor while the page plays: samples lost are those in
@@ -185,19 +196,21 @@ async function launch(engine, env) {
 async function playOnServer(engine, pulse) {
   log(`real server: ${engine}`);
   const server = await startServer();
-  const browser = await launch(engine, { PULSE_SERVER: pulse.env.PULSE_SERVER, XDG_RUNTIME_DIR: pulse.env.XDG_RUNTIME_DIR, HOME: pulse.env.HOME });
+  const page = await launch(engine, { PULSE_SERVER: pulse.env.PULSE_SERVER, XDG_RUNTIME_DIR: pulse.env.XDG_RUNTIME_DIR, HOME: pulse.env.HOME });
   try {
-    const page = await browser.newPage();
     await page.goto(server.url);
+    for (let i = 0; i < 200 && !await page.evaluate(() => !!window.zelvatro); i++) await sleep(50);
     await page.evaluate(() => window.zelvatro.ready);
+    log(`${engine}: first frame`);
     const s = await state(page);
     const box = await page.evaluate(() => {
       const r = document.getElementById('screen').getBoundingClientRect();
       return { left: r.left, top: r.top, k: r.width / 240 };
     });
     const [x, y] = rectCentre(windowByText(s, 'Play').rect);
-    await page.mouse.click(box.left + (x + 0.5) * box.k, box.top + (y + 0.5) * box.k);
+    await page.click(box.left + (x + 0.5) * box.k, box.top + (y + 0.5) * box.k);
     await waitForState(page, (t) => t.patch.playing, 'playing', 10000);
+    log(`${engine}: playing`);
     const started = Date.now();
     let a = await page.evaluate(() => window.zelvatro.audio());
     while (a.position === 0 && Date.now() - started < 10000) { await sleep(50); a = await page.evaluate(() => window.zelvatro.audio()); }
@@ -210,7 +223,15 @@ async function playOnServer(engine, pulse) {
     await sleep(300);
     const before = await page.evaluate(() => window.zelvatro.audio());
     const t0 = Date.now();
-    await sleep(playSeconds * 1000);
+    // How far the device's clock runs ahead of the page's at times: the
+    // engine's rendering in bursts.
+    const offsets = [];
+    while (Date.now() - t0 < playSeconds * 1000) {
+      const [now, frame, rate] = await page.evaluate(() => window.zelvatro.audio()
+        .then((a) => [performance.now(), a.frame, a.sampleRate]));
+      offsets.push(frame / rate * 1000 - now);
+      await sleep(100);
+    }
     const after = await page.evaluate(() => window.zelvatro.audio());
     const wall = (Date.now() - t0) / 1000;
     const gone = new Promise((r) => record.once('exit', r));
@@ -228,7 +249,7 @@ async function playOnServer(engine, pulse) {
     // Stopped, idle a while, and Play again.
     const click = async (text) => {
       const [cx, cy] = rectCentre(windowByText(await state(page), text).rect);
-      await page.mouse.click(box.left + (cx + 0.5) * box.k, box.top + (cy + 0.5) * box.k);
+      await page.click(box.left + (cx + 0.5) * box.k, box.top + (cy + 0.5) * box.k);
     };
     await click('Stop');
     await waitForState(page, (t) => !t.patch.playing, 'stopped', 10000);
@@ -244,6 +265,7 @@ async function playOnServer(engine, pulse) {
     const replay = again.changes.at(-1);
     return {
       replayHeard: replay ? replay.heard - replay.input : NaN,
+      burst: Math.max(...offsets) - Math.min(...offsets),
       engine,
       rate: after.sampleRate,
       baseLatency: after.baseLatency * 1000,
@@ -255,7 +277,7 @@ async function playOnServer(engine, pulse) {
       lost,
     };
   } finally {
-    await browser.close();
+    await page.close();
     await server.stop();
   }
 }
@@ -264,7 +286,7 @@ async function measureServers() {
   const pulse = await startPulse();
   const rows = [];
   try {
-    for (const engine of ['chromium', 'firefox']) {
+    for (const engine of (process.env.ZELVATRO_ENGINES || 'chromium,firefox,webkit').split(',')) {
       try {
         rows.push(await playOnServer(engine, pulse));
       } catch (error) {
@@ -279,13 +301,16 @@ async function measureServers() {
   say('The sound device holds the loop\'s buffer and plays it by itself, so it never waits for the page: a');
   say('change applies at the device\'s next render quantum (no look-ahead of ours); what remains is the');
   say('engine\'s own buffering. "Lost" counts the samples of the sink\'s monitor in silent runs longer than');
-  say('the signal has; "played" is the device\'s position against the wall clock.');
+  say('the signal has; "played" is the device\'s position against the wall clock; "bursts" is how far the');
+  say('device\'s clock ran ahead of the page\'s at most, sampled every 100 ms. "Heard" maps the device\'s');
+  say('frame to the page\'s clock by the context\'s clock and its base and output latencies (WebKitGTK\'s');
+  say('clock runs on while the device rests and reports no output latency, so its figures are not latencies).');
   say();
-  say('| engine | context rate | base latency | output latency | first Play heard | Play after 3 s idle heard | played | silent frames | lost at the sink | goal |');
-  say('|---|---|---|---|---|---|---|---|---|---|');
+  say('| engine | context rate | base latency | output latency | renders ahead in bursts of | first Play heard | Play after 3 s idle heard | played | silent frames | lost at the sink | goal |');
+  say('|---|---|---|---|---|---|---|---|---|---|---|');
   for (const r of rows) {
-    if (r.error) { say(`| ${r.engine} | not measured: ${r.error} | | | | | | | | |`); continue; }
-    say(`| ${r.engine} | ${r.rate} Hz | ${ms(r.baseLatency)} | ${ms(r.outputLatency)} | ${ms(r.playHeard)} | ${ms(r.replayHeard)} | ` +
+    if (r.error) { say(`| ${r.engine} | not measured: ${r.error} | | | | | | | | | |`); continue; }
+    say(`| ${r.engine} | ${r.rate} Hz | ${ms(r.baseLatency)} | ${ms(r.outputLatency)} | ${ms(r.burst)} | ${ms(r.playHeard)} | ${ms(r.replayHeard)} | ` +
       `${(100 * r.played).toFixed(1)}% | ${r.silentFrames} | ${r.lost} of ${r.recorded} (${(100 * r.lost / r.recorded).toFixed(2)}%) | under 1% lost |`);
   }
   say();

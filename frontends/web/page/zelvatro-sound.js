@@ -108,16 +108,11 @@ window.ZelvatroSound = function (host) {
     const sent = audio.sentAt.get(id);
     audio.sentAt.delete(id);
     if (!sent || !audio.context) return;
+    // By the context's clock and latencies: getOutputTimestamp() can hang
+    // Firefox's page while its device starts.
     const context = audio.context;
-    const stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
-    let heard = stamp && stamp.performanceTime > 0
-      ? stamp.performanceTime + (frame / context.sampleRate - stamp.contextTime) * 1000 : 0;
-    // Where the output's time stamp is not yet usable, the context's clock
-    // and latencies.
-    if (heard < sent.sent) {
-      heard = performance.now() + (frame / context.sampleRate - context.currentTime +
-        (context.baseLatency || 0) + (context.outputLatency || 0)) * 1000;
-    }
+    const heard = performance.now() + (frame / context.sampleRate - context.currentTime +
+      (context.baseLatency || 0) + (context.outputLatency || 0)) * 1000;
     if (audio.changes.length < kMaxChanges) audio.changes.push({ ...sent, heard });
   }
 
@@ -195,12 +190,22 @@ window.ZelvatroSound = function (host) {
     }, kIdleSuspendMs);
   }
 
-  // The sound device's figures, or null when there is none.
+  // The sound device's figures, or null when there is none or it does not answer.
+  // Some engines hold a suspended device's messages until it runs again:
+  // then the page's own figures do.
+  const kStatsTimeoutMs = 1000;
   function deviceStats(extra = {}) {
     if (!audio.node || isEnded()) return Promise.resolve(null);
     const id = ++audio.statsId;
     return new Promise((resolve) => {
-      audio.stats.set(id, resolve);
+      const timer = setTimeout(() => {
+        audio.stats.delete(id);
+        resolve(null);
+      }, kStatsTimeoutMs);
+      audio.stats.set(id, (reply) => {
+        clearTimeout(timer);
+        resolve(reply);
+      });
       audio.node.port.postMessage({ type: 'stats', id, ...extra });
     });
   }
