@@ -5,9 +5,11 @@
 // records the --mic file or silence in real time itself.
 //
 // The capture device is open only while the input records (a Microphone
-// exists). Closing it waits for SDL's capture thread, which a source that
-// stopped delivering (a stalled or suspended server source) never lets go:
-// that wait is bounded, and a device that does not close is left behind.
+// exists). Opening it waits for the server: that runs on the audio call
+// thread with a bounded wait. Closing it waits for SDL's capture thread,
+// which a source that stopped delivering (a stalled or suspended server
+// source) would hold: it closes on a thread of its own, which wakes SDL's
+// (frontends/sdl/sdl_audio_calls.h).
 #include "frontends/sdl/wave_sdl_input.h"
 
 #include <SDL2/SDL.h>
@@ -21,6 +23,7 @@
 #include <mutex>
 #include <thread>
 
+#include "frontends/sdl/sdl_audio_calls.h"
 #include "platform/wave/wave_backend.h"
 #include "platform/wave/wave_queue.h"
 #include "platform/core/window.h"
@@ -28,7 +31,7 @@
 // A buffer is announced once per queueing, so this many never pile up.
 constexpr int kMaxAnnounced = 4 * kMaxQueuedBuffers;
 constexpr uint16_t kPeriodSamples = 512;
-constexpr auto kCloseWait = std::chrono::milliseconds(500);
+constexpr auto kOpenWait = std::chrono::seconds(1);
 
 struct SdlIn {
   bool open;
@@ -51,7 +54,6 @@ static std::thread g_inThread;
 static std::vector<int16_t> g_mic;
 static size_t g_micAt = 0;
 static bool g_silenceNoticeShown = false;
-static std::atomic<bool> g_captureStuck{false};
 
 void SetSdlInputSource(std::vector<int16_t> samples) {
   g_mic = std::move(samples);
@@ -121,44 +123,47 @@ static void InputThreadLoop() {
   }
 }
 
+// Opened and started on the audio call thread (its callback records only
+// once the input is started); a device that opens only after the wait was
+// given up is closed again.
 static SDL_AudioDeviceID OpenCapture() {
   if (!g_mic.empty()) return 0;
-  SDL_AudioSpec want{}, have;
-  want.freq = int(kWaveRate);
-  want.format = AUDIO_S16SYS;
-  want.channels = 1;
-  want.samples = kPeriodSamples;
-  want.callback = CaptureCallback;
-  SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
-  if (id == 0 && !g_silenceNoticeShown) {
+  struct Opening {
+    std::mutex mutex;
+    SDL_AudioDeviceID id = 0;
+    std::string error = "the sound server does not answer";
+    bool abandoned = false;
+  };
+  auto opening = std::make_shared<Opening>();
+  RunSdlAudioCall([opening] {
+    SDL_AudioSpec want{}, have;
+    want.freq = int(kWaveRate);
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = kPeriodSamples;
+    want.callback = CaptureCallback;
+    SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
+    if (id != 0) SDL_PauseAudioDevice(id, 0);
+    std::unique_lock<std::mutex> lock(opening->mutex);
+    if (id == 0) opening->error = SDL_GetError();
+    if (!opening->abandoned) {
+      opening->id = id;
+      return;
+    }
+    lock.unlock();
+    if (id != 0) SDL_CloseAudioDevice(id);
+  }, kOpenWait);
+  std::lock_guard<std::mutex> lock(opening->mutex);
+  opening->abandoned = true;
+  if (opening->id == 0 && !g_silenceNoticeShown) {
     std::fprintf(stderr, "zelvatro: no sound input (%s); the Microphone records silence\n",
-                 SDL_GetError());
+                 opening->error.c_str());
     g_silenceNoticeShown = true;
   }
-  return id;
+  return opening->id;
 }
 
-// Closes on a thread of its own and waits at most kCloseWait for it.
-static void CloseCapture(SDL_AudioDeviceID id) {
-  struct Closing {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool closed = false;
-  };
-  auto closing = std::make_shared<Closing>();
-  std::thread([closing, id] {
-    SDL_CloseAudioDevice(id);  // its callback has returned for good
-    std::lock_guard<std::mutex> lock(closing->mutex);
-    closing->closed = true;
-    closing->done.notify_one();
-  }).detach();
-  std::unique_lock<std::mutex> lock(closing->mutex);
-  if (closing->done.wait_for(lock, kCloseWait, [&] { return closing->closed; })) return;
-  if (!g_captureStuck.exchange(true))
-    std::fprintf(stderr, "zelvatro: the sound input stopped delivering and does not close; it is left behind\n");
-}
-
-bool SdlCaptureStuck() { return g_captureStuck.load(); }
+static void CloseCapture(SDL_AudioDeviceID id) { CloseSdlAudioDevice(id, true); }
 
 void NoteSdlCaptureRemoved(uint32_t which) {
   static bool reported = false;
@@ -214,7 +219,6 @@ static uint32_t SetStarted(WaveIn in, bool started, bool reset) {
     if (reset) ResetInputQueue(&g_in.queue, NoteFilled, nullptr);
   }
   g_inWake.notify_all();
-  if (opened != 0) SDL_PauseAudioDevice(opened, 0);
   if (closing != 0) CloseCapture(closing);
   if (reset) AnnounceFilled();
   return MMSYSERR_NOERROR;

@@ -10,9 +10,6 @@
 void SetSdlInputSource(std::vector<int16_t> samples);
 // Ends the input for good without touching the headers still queued.
 void DropSdlInput();
-// A capture device did not close in time: SDL's audio must then not be shut
-// down (that would wait for it again).
-bool SdlCaptureStuck();
 void NoteSdlCaptureRemoved(uint32_t which);
 
 uint32_t SdlInOpen(WaveIn* in, uint32_t device, const WaveFormat* format, Window notify);

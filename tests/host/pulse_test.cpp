@@ -240,14 +240,24 @@ class SoundServer : public testing::TestWithParam<Server> {
     for (int i = 0; i < 200 && system(check.c_str()) != 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
-  static void StopServer() {
+  static void StopServer(int signal = SIGTERM) {
     for (auto it = running_.rbegin(); it != running_.rend(); ++it) {
-      (*it)->Stop(SIGTERM);
+      (*it)->Stop(SIGCONT);
+      (*it)->Stop(signal);
       (*it)->Wait(10);
       delete *it;
     }
     running_.clear();
   }
+  // The daemon that plays: pulseaudio, or pipewire under pipewire-pulse.
+  static void SignalPlayingDaemon(int signal) {
+    size_t daemon = kind_ == Server::PulseAudio ? 0 : 1;
+    if (daemon < running_.size()) running_[daemon]->Stop(signal);
+  }
+  // Waits until parec's stream on the sink's monitor has settled: an idle
+  // null sink renders up to 2 s ahead, which a monitor cannot take back, so
+  // a recorder started just now hears everything up to ~2 s late.
+  static void LetTheRecorderSettle() { std::this_thread::sleep_for(std::chrono::milliseconds(2500)); }
 
   // The program in a window on a private X server; its own pid is written
   // to pidFile (xvfb-run's is not the one to signal).
@@ -299,16 +309,19 @@ Clock::time_point HeardAt(const Child& rec, size_t index) {
 
 // The panel of the upper Volume Control, Play, then the slider moved with
 // the sound playing, then Stop: each input followed by `state -`, whose
-// arrival marks the moment the input was handled. Play waits 2.5 s:
-// within about two seconds of start-up PulseAudio was seen to sound a Play
-// up to a second late (its new stream settling), which is not measured here.
+// arrival marks the moment the input was handled. The first Play comes
+// 300 ms after start and opens the program's first stream: it is heard as
+// promptly as any later change. (A Play this early was once seen heard up
+// to 1.4 s late: that was the recorder's own stream settling, so it now
+// starts first.)
 TEST_P(SoundServer, ServerPlaysTheLoopExactlyAndHearsChangesPromptly) {
   std::string record = TempPath("pulse_out.wav");
   Child rec({"parec", "-d", "out.monitor", "--raw", "--format=s16le", "--rate=22050", "--channels=1",
              "--latency-msec=5"},
             true);
+  LetTheRecorderSettle();
   std::unique_ptr<Child> program = StartProgram(
-      "wait 2500\ntap 100 173\nwait 300\ntap 218 36\nstate -\nwait 2500\nstate -\n"
+      "tap 100 173\nwait 300\ntap 218 36\nstate -\nwait 2500\nstate -\n"
       "press 101 38\nmove 141 38\nstate -\nwait 1000\nrelease 141 38\nwait 200\n"
       "tap 218 36\nstate -\nwait 1000\nstate -\n",
       {"--record", record});
@@ -334,10 +347,20 @@ TEST_P(SoundServer, ServerPlaysTheLoopExactlyAndHearsChangesPromptly) {
   while (stop > change && s[stop - 1] == 0) --stop;
   ASSERT_LT(stop + size_t(0.5 * kRate), s.size()) << "Stop was not heard";
 
-  // What the server played is what the program's device played.
+  // What the server played is what the program's device played. PulseAudio
+  // may sound a new stream from a few ms into it (its null sink takes back
+  // what it had rendered ahead, which its monitor cannot): the comparison
+  // starts where the server's first sound lies in the recording.
   std::vector<int16_t> played = ReadWavSamples(record);
   size_t first = 0;
   while (first < played.size() && played[first] == 0) ++first;
+  constexpr size_t kMatch = 64, kMaxCut = 1024;
+  size_t cut = 0;
+  while (cut < kMaxCut && first + cut + kMatch < played.size() &&
+         !std::equal(s.begin() + start, s.begin() + start + kMatch, played.begin() + first + cut))
+    ++cut;
+  EXPECT_LT(cut, kMaxCut) << "the server's first sound is not the start of the program's";
+  first += cut;
   size_t compared = std::min(stop - start, played.size() - first), differ = 0;
   for (size_t i = 0; i < compared; ++i) differ += s[start + i] != played[first + i];
   EXPECT_GE(compared, size_t(2 * kRate));
@@ -349,10 +372,11 @@ TEST_P(SoundServer, ServerPlaysTheLoopExactlyAndHearsChangesPromptly) {
   auto [t0, n0] = rec.arrivals.front();
   auto [t1, n1] = rec.arrivals.back();
   double pace = double(n1 - n0) / (Ms(t1 - t0) / 1000 * kRate);
-  std::printf("server: %zu samples compared, %zu differ; Play heard after %.1f ms, Volume after %.1f ms, "
-              "Stop after %.1f ms; pace %.4f\n",
-              compared, differ, playMs, volumeMs, stopMs, pace);
+  std::printf("server: %zu samples compared, %zu differ, %zu not sounded at the start; Play heard after %.1f ms, "
+              "Volume after %.1f ms, Stop after %.1f ms; pace %.4f\n",
+              compared, differ, cut, playMs, volumeMs, stopMs, pace);
   EXPECT_GT(volumeMs, 0) << "a change heard before the slider moved";
+  EXPECT_LT(playMs, kHeardWithinMs) << "the first Play";
   EXPECT_LT(volumeMs, kHeardWithinMs);
   EXPECT_LT(stopMs, kHeardWithinMs);
   EXPECT_NEAR(pace, 1.0, 0.02);
@@ -443,28 +467,120 @@ TEST_P(SoundServer, ExitIsPromptWhenTheCaptureSourceStalls) {
   }
 }
 
-// The sound server dies while the loop plays: one line on standard error,
-// the program goes on (it still answers and ends with code 0), `state` says
-// the output is lost, and the recording stops counting sound nobody hears.
-TEST_P(SoundServer, ALostServerIsReportedOnceAndTheProgramGoesOn) {
-  std::string record = TempPath("pulse_lost.wav");
-  std::unique_ptr<Child> program = StartProgram(
-      "wait 300\ntap 218 36\nwait 1000\nstate -\nwait 1500\nstate -\nwait 500\nstate -\n", {"--record", record});
-  ASSERT_TRUE(program->WaitForLines(1));
-  StopServer();
-  int code = program->Wait();
-  StartServer(GetParam());
+// The sound server is killed (SIGKILL) while the loop plays and comes back
+// 2 s later: one line when it goes and one when the program is playing on
+// it again, the position stands still while it is gone, and the recording
+// keeps the run's clock, silence for the time nobody heard anything. Also
+// with SDL's own PipeWire driver, whose lost server SDL does not report.
+TEST_P(SoundServer, AKilledServerIsReportedAndThePlayingGoesOnWhenItReturns) {
+  std::vector<std::string> drivers = {"pulseaudio"};
+  if (GetParam() == Server::PipeWire) drivers.push_back("pipewire");
+  for (const std::string& driver : drivers) {
+    setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+    std::string record = TempPath("pulse_lost.wav");
+    // A listener on the sink keeps it playing in real time (an idle null
+    // sink asks for data only every 2 s).
+    auto listen = [] {
+      return std::make_unique<Child>(std::vector<std::string>{"parec", "-d", "out.monitor", "--raw",
+                                                              "--latency-msec=5"},
+                                     true);
+    };
+    std::unique_ptr<Child> rec = listen();
+    std::unique_ptr<Child> program = StartProgram(
+        "wait 300\ntap 218 36\nwait 1000\nstate -\nwait 4000\nstate -\nwait 500\nstate -\nwait 4500\nstate -\n"
+        "tap 218 36\nwait 300\n",
+        {"--record", record});
+    ASSERT_TRUE(program->WaitForLines(1)) << driver;
+    StopServer(SIGKILL);
+    ASSERT_TRUE(program->WaitForLines(3)) << driver;
+    StartServer(GetParam());
+    auto restarted = Clock::now();
+    rec = listen();
+    int code = program->Wait();
+    rec.reset();
+    setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+    ASSERT_EQ(code, 0) << driver << ": " << program->err;
+    EXPECT_EQ(program->err,
+              "zelvatro: the sound output device was lost; the program goes on without sound\n"
+              "zelvatro: the sound output device is back\n")
+        << driver;
+    ASSERT_EQ(program->lines.size(), 4u);
+    std::vector<nlohmann::json> states;
+    for (const auto& line : program->lines) states.push_back(nlohmann::json::parse(line.text)["audio"]);
+    EXPECT_FALSE(states[0]["outputLost"]) << driver;
+    EXPECT_TRUE(states[1]["outputLost"]) << driver;
+    EXPECT_EQ(states[1]["outputPosition"], states[2]["outputPosition"]) << driver << ": the position went on without a device";
+    EXPECT_LT(states[1]["outputPosition"].get<double>(), 2.0 * kRate) << driver << ": it counted unheard sound";
+    EXPECT_FALSE(states[3]["outputLost"]) << driver << ": not back";
+    // Playing again since: the state's time less what was played since the restart.
+    double played = (states[3]["outputPosition"].get<double>() - states[2]["outputPosition"].get<double>()) / kRate;
+    double backMs = Ms(program->lines[3].at - restarted) - played * 1000;
+    EXPECT_LT(backMs, 3000) << driver << ": not playing again within 3 s of the server's return";
+
+    // Play to Stop is 10 s of the run: all of it is in the recording, the
+    // gap as silence. (A PulseAudio daemon renders up to 2 s ahead in its
+    // first seconds, so it has taken up to 2.5 s less by the Stop.)
+    std::vector<int16_t> samples = ReadWavSamples(record);
+    double shortBy = GetParam() == Server::PulseAudio ? 2.5 : 0.3;
+    EXPECT_GT(double(samples.size()), (10.0 - shortBy) * kRate) << driver;
+    EXPECT_LT(double(samples.size()), 10.3 * kRate) << driver;
+    size_t gapAt = size_t(2.0 * kRate), gapEnd = size_t(4.5 * kRate);
+    ASSERT_GT(samples.size(), gapEnd) << driver;
+    EXPECT_TRUE(std::all_of(samples.begin() + gapAt, samples.begin() + gapEnd, [](int16_t v) { return v == 0; }))
+        << driver << ": no silence while the server was gone";
+    EXPECT_FALSE(std::all_of(samples.end() - size_t(kRate), samples.end(), [](int16_t v) { return v == 0; }))
+        << driver << ": nothing recorded after the return";
+    std::printf("%s: playing again %.0f ms after the server's restart; recording %.2f s for 10 s of Play\n",
+                driver.c_str(), backMs, double(samples.size()) / kRate);
+    std::remove(record.c_str());
+  }
+}
+
+// The server stops (SIGSTOP; for PipeWire its graph, under a live
+// pipewire-pulse) while the loop plays: the end of the script, and SIGTERM,
+// still end the program within a bounded time, and it says what it leaves.
+TEST_P(SoundServer, ExitIsBoundedWhenTheServerStalls) {
+  for (bool signal : {false, true}) {
+    std::unique_ptr<Child> program = StartProgram(
+        std::string("wait 300\ntap 218 36\nwait 700\nstate -\nwait 2000\nstate -\n") + (signal ? "wait 60000\n" : ""),
+        {});
+    pid_t pid = ProgramPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(program->WaitForLines(1));
+    SignalPlayingDaemon(SIGSTOP);
+    auto asked = Clock::now();
+    if (signal) {
+      ASSERT_TRUE(program->WaitForLines(2));
+      asked = Clock::now();
+      kill(pid, SIGTERM);
+    }
+    int code = program->Wait(20);
+    double ms = Ms(Clock::now() - asked);
+    SignalPlayingDaemon(SIGCONT);
+    EXPECT_EQ(code, 0) << (signal ? "SIGTERM: " : "script end: ") << program->err;
+    EXPECT_EQ(program->lines.size(), 2u);
+    EXPECT_LT(ms, signal ? 2500 : 4500);
+    std::printf("%s: ended %.0f ms after the %s\n", signal ? "SIGTERM" : "script", ms,
+                signal ? "signal" : "stall");
+  }
+}
+
+// A server already stopped when the program starts: after a few seconds it
+// goes on without sound, with its own message as for a missing device.
+TEST_P(SoundServer, AServerStalledAtStartIsGivenUpAfterAFewSeconds) {
+  SignalPlayingDaemon(SIGSTOP);
+  auto started = Clock::now();
+  std::unique_ptr<Child> program = StartProgram("wait 300\nstate -\n", {});
+  int code = program->Wait(30);
+  double ms = Ms(Clock::now() - started);
+  SignalPlayingDaemon(SIGCONT);
   ASSERT_EQ(code, 0) << program->err;
-  EXPECT_EQ(program->err, "zelvatro: the sound output device was lost; the program goes on without sound\n");
-  ASSERT_EQ(program->lines.size(), 3u);
-  std::vector<nlohmann::json> states;
-  for (const auto& line : program->lines) states.push_back(nlohmann::json::parse(line.text)["audio"]);
-  EXPECT_FALSE(states[0]["outputLost"]);
-  EXPECT_TRUE(states[1]["outputLost"]);
-  EXPECT_EQ(states[1]["outputPosition"], states[2]["outputPosition"]) << "the position went on without a device";
-  EXPECT_LE(ReadWavSamples(record).size(), states[1]["outputPosition"].get<size_t>());
-  EXPECT_LT(states[1]["outputPosition"].get<double>(), 2.0 * kRate) << "the recording counted unheard sound";
-  std::remove(record.c_str());
+  EXPECT_NE(program->err.find("the sound server does not answer"), std::string::npos) << program->err;
+  ASSERT_EQ(program->lines.size(), 1u);
+  nlohmann::json state = nlohmann::json::parse(program->lines[0].text);
+  EXPECT_EQ(state["modal"]["text"], "Unable to initialise Sound System") << state["modal"];
+  EXPECT_LT(ms, 10000);
+  std::printf("stalled at start: ended after %.0f ms\n", ms);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, SoundServer, testing::Values(Server::PulseAudio, Server::PipeWire),
