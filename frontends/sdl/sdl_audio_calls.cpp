@@ -24,7 +24,7 @@ struct Calls {
   std::condition_variable wake, done;
   std::deque<std::function<void()>> queue;
   uint64_t handed = 0, finished = 0;
-  int closing = 0;
+  int closing = 0, closingOutputs = 0;
   uint64_t generation = 0;  // a thread left behind ends once it sees a newer one
   bool quit = false;
   std::thread thread;
@@ -129,6 +129,7 @@ void CloseSdlAudioDevice(SDL_AudioDeviceID id, bool capture) {
   {
     std::lock_guard<std::mutex> lock(g_calls.mutex);
     ++g_calls.closing;
+    g_calls.closingOutputs += capture ? 0 : 1;
   }
   std::thread([id, capture] {
     std::string name = std::string(capture ? "SDLAudioC" : "SDLAudioP") + std::to_string(id);
@@ -147,13 +148,14 @@ void CloseSdlAudioDevice(SDL_AudioDeviceID id, bool capture) {
     closer.join();
     std::lock_guard<std::mutex> lock(g_calls.mutex);
     --g_calls.closing;
+    g_calls.closingOutputs -= capture ? 0 : 1;
     g_calls.done.notify_all();
   }).detach();
 }
 
-bool FinishSdlAudioCloses(std::chrono::milliseconds wait) {
+bool FinishSdlAudioCloses(std::chrono::milliseconds wait, bool outputsOnly) {
   std::unique_lock<std::mutex> lock(g_calls.mutex);
-  return g_calls.done.wait_for(lock, wait, [] { return g_calls.closing == 0; });
+  return g_calls.done.wait_for(lock, wait, [&] { return (outputsOnly ? g_calls.closingOutputs : g_calls.closing) == 0; });
 }
 
 bool SdlAudioCallsStuck() { return g_stuck.load(); }

@@ -23,8 +23,9 @@ void PostSdlAudioCall(std::function<void()> call);
 bool FinishSdlAudioCalls(std::chrono::milliseconds wait);
 // Closes the device without waiting for it.
 void CloseSdlAudioDevice(SDL_AudioDeviceID id, bool capture);
-// Waits at most `wait` for the closes still running; false when one is.
-bool FinishSdlAudioCloses(std::chrono::milliseconds wait);
+// Waits at most `wait` for the closes still running (of output devices
+// only, or of all); false when one is.
+bool FinishSdlAudioCloses(std::chrono::milliseconds wait, bool outputsOnly = false);
 // True once a call did not end in time: SDL's audio is then never shut down
 // (that would wait for the same server again), and the thread is left behind
 // at exit.

@@ -139,6 +139,8 @@ static void StartOpen() {
     SDL_AudioSpec want = DeviceSpec(PlayCallback, reinterpret_cast<void*>(uintptr_t(serial))), have;
     const char* name = g_deviceName.empty() ? nullptr : g_deviceName.c_str();
     SDL_AudioDeviceID id = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
+    // A driver of one device only (SDL's dummy) opens it again once the last close has ended.
+    if (!id && FinishSdlAudioCloses(kCloseWait, true)) id = SDL_OpenAudioDevice(name, 0, &want, &have, 0);
     std::string error = id ? "" : SDL_GetError();
     if (id) SDL_PauseAudioDevice(id, 0);
     std::lock_guard<std::mutex> lock(g_outMutex);

@@ -361,10 +361,12 @@ TEST_P(SoundServer, ServerPlaysTheLoopExactlyAndHearsChangesPromptly) {
     ++cut;
   EXPECT_LT(cut, kMaxCut) << "the server's first sound is not the start of the program's";
   first += cut;
-  size_t compared = std::min(stop - start, played.size() - first), differ = 0;
-  for (size_t i = 0; i < compared; ++i) differ += s[start + i] != played[first + i];
+  size_t compared = std::min(stop - start, played.size() - first), differ = 0, firstDiffer = 0;
+  for (size_t i = 0; i < compared; ++i)
+    if (s[start + i] != played[first + i] && differ++ == 0) firstDiffer = i;
   EXPECT_GE(compared, size_t(2 * kRate));
-  EXPECT_EQ(differ, 0u) << "of " << compared << " samples";
+  EXPECT_EQ(differ, 0u) << "of " << compared << " samples, the first at " << firstDiffer << ": "
+                        << s[start + firstDiffer] << " for " << played[first + firstDiffer];
 
   double playMs = Ms(HeardAt(rec, start) - program->lines[0].at);
   double volumeMs = Ms(HeardAt(rec, change) - program->lines[2].at);

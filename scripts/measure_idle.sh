@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# Idle cost of the window front end on a real sound server, and how soon the
+# first Play is heard there: a private PulseAudio daemon, then PipeWire with
+# WirePlumber and pipewire-pulse (each in a folder of its own, with a null
+# sink at 22050 Hz mono, stopped by its pid). CPU is the time on a core of the
+# program and of the server's processes (every thread, from schedstat) over
+# 10 s of idling, beside the same while the loop plays; Play is "heard" when
+# its first sample reaches the sink's monitor. Prints a markdown section.
+#   scripts/measure_idle.sh [BUILD_DIR]     (default build/release)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build/release}"
+if [ ! -x "$build/zelvatro" ]; then
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build" -j "${JOBS:-2}" --target zelvatro >/dev/null
+fi
+for tool in xvfb-run pulseaudio pipewire wireplumber pipewire-pulse dbus-daemon pactl parec; do
+  command -v "$tool" >/dev/null || { echo "measure_idle: no $tool" >&2; exit 1; }
+done
+python3 - "$build/zelvatro" <<'PY'
+import os, shutil, signal, statistics, subprocess, sys, tempfile, threading, time
+
+exe = os.path.abspath(sys.argv[1])
+RATE, IDLE_S, PLAY_S, ROUNDS = 22050, 10, 3, 3
+SINKS = ["load-module module-null-sink sink_name=out rate=22050 format=s16le channels=1",
+         "set-default-sink out"]
+
+def cpu_ns(pid):
+    total = 0
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+    except OSError:
+        pass
+    return total
+
+def wait_until(check, tries=200):
+    for _ in range(tries):
+        if subprocess.call(check, shell=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL) == 0:
+            return True
+        time.sleep(0.025)
+    return False
+
+class Server:
+    def __init__(self, kind):
+        self.dir = tempfile.mkdtemp(prefix="zv_idle_")
+        d = self.dir
+        os.makedirs(d + "/pulse")
+        env = dict(os.environ, XDG_RUNTIME_DIR=d, PIPEWIRE_RUNTIME_DIR=d, PULSE_STATE_PATH=d, PULSE_CONFIG_PATH=d,
+                   HOME=d, XDG_STATE_HOME=d, XDG_CONFIG_HOME=d + "/config", PULSE_RUNTIME_PATH=d + "/pulse",
+                   DBUS_SESSION_BUS_ADDRESS=f"unix:path={d}/bus", PULSE_SERVER=f"unix:{d}/pulse/native",
+                   SDL_AUDIODRIVER="pulseaudio")
+        self.env, self.procs = env, []
+        os.environ.update(env)
+        quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+        if kind == "PulseAudio":
+            with open(d + "/default.pa", "w") as f:
+                f.write(f"load-module module-native-protocol-unix socket={d}/pulse/native auth-anonymous=1\n")
+                f.write("\n".join(SINKS) + "\n")
+            self.procs.append(subprocess.Popen(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                                                "--use-pid-file=no", "-F", d + "/default.pa"], **quiet))
+        else:
+            os.makedirs(d + "/config/pipewire/pipewire.conf.d")
+            with open(d + "/config/pipewire/pipewire.conf.d/rate.conf", "w") as f:
+                f.write("context.properties = {\n  default.clock.rate = 22050\n  default.clock.allowed-rates = [ 22050 ]\n}\n")
+            self.procs.append(subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                                f"--address=unix:path={d}/bus"], **quiet))
+            wait_until(f"test -S {d}/bus")
+            self.procs.append(subprocess.Popen(["pipewire"], **quiet))
+            wait_until(f"test -S {d}/pipewire-0")
+            self.procs.append(subprocess.Popen(["wireplumber"], **quiet))
+            self.procs.append(subprocess.Popen(["pipewire-pulse"], **quiet))
+        if not wait_until("pactl info", 400):
+            raise SystemExit("measure_idle: the sound server did not start")
+        if kind != "PulseAudio":
+            for line in SINKS:
+                subprocess.call(["pactl"] + line.split(), env=env, stdout=subprocess.DEVNULL)
+        wait_until("pactl list short sinks | grep -q out")
+    def cpu(self):
+        return sum(cpu_ns(p.pid) for p in self.procs)
+    def stop(self):
+        for p in reversed(self.procs):
+            p.send_signal(signal.SIGCONT)
+            p.terminate()
+            try:
+                p.wait(10)
+            except subprocess.TimeoutExpired:
+                p.kill()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+def measure(kind):
+    server = Server(kind)
+    try:
+        heard = []
+        rec = subprocess.Popen(["parec", "-d", "out.monitor", "--raw", "--format=s16le", "--rate=22050",
+                                "--channels=1", "--latency-msec=5"], stdout=subprocess.PIPE, env=server.env)
+        def listen():
+            while True:
+                data = rec.stdout.read1(4096) if hasattr(rec.stdout, "read1") else rec.stdout.read(4096)
+                now = time.monotonic()
+                if not data:
+                    return
+                n = len(data) // 2
+                for i in range(n):
+                    if data[2 * i] or data[2 * i + 1]:
+                        heard.append(now - (n - 1 - i) / RATE)
+                        return
+        threading.Thread(target=listen, daemon=True).start()
+        time.sleep(2.5)  # the monitor's own stream settles first
+        script = os.path.join(server.dir, "idle.zvs")
+        with open(script, "w") as f:
+            f.write(f"wait 1500\nstate -\nwait {IDLE_S * 1000}\nstate -\ntap 218 36\nstate -\n"
+                    f"wait {PLAY_S * 1000}\nstate -\ntap 218 36\nwait 300\n")
+        pidfile = os.path.join(server.dir, "program.pid")
+        prog = subprocess.Popen(["xvfb-run", "-a", "-s", "-screen 0 480x640x24 -nolisten tcp", "sh", "-c",
+                                 f"echo $$ > {pidfile}; exec {exe} --scale 1 --script {script}"],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=server.env, text=True)
+        marks = []
+        for _ in range(4):
+            line = prog.stdout.readline()
+            if not line:
+                break
+            pid = int(open(pidfile).read())
+            marks.append((time.monotonic(), cpu_ns(pid), server.cpu()))
+        prog.communicate(timeout=60)
+        rec.terminate()
+        rec.wait(10)
+        if len(marks) < 4:
+            raise SystemExit(f"measure_idle: the program run on {kind} failed")
+        def share(a, b):
+            wall = (marks[b][0] - marks[a][0]) * 1e9
+            return 100 * (marks[b][1] - marks[a][1]) / wall, 100 * (marks[b][2] - marks[a][2]) / wall
+        idle, playing = share(0, 1), share(2, 3)
+        play_ms = (heard[0] - marks[2][0]) * 1000 if heard else float("nan")
+        return idle, playing, play_ms
+    finally:
+        server.stop()
+
+print("## Idle cost on a real sound server\n")
+print(f"The window front end idling {IDLE_S} s (not playing, not recording) and then playing {PLAY_S} s, "
+      f"on a private server with a null sink at 22050 Hz; CPU in % of one core (every thread, schedstat), "
+      f"medians of {ROUNDS} runs. \"Play heard\" is from the handling of the first Play, 4 s after start, to "
+      "its first sample at the sink's monitor. Reference: the same program while playing; before the device "
+      "closed when idle, idling cost 1.8% client plus 5.4% server on PulseAudio. Goal: idle at most 0.2% "
+      "client plus server, Play heard within 50 ms.\n")
+print("| Server | idle client | idle server | idle total | playing client + server | Play heard | goal |")
+print("|---|---|---|---|---|---|---|")
+for kind in ("PulseAudio", "PipeWire"):
+    runs = [measure(kind) for _ in range(ROUNDS)]
+    ic = statistics.median(r[0][0] for r in runs)
+    isv = statistics.median(r[0][1] for r in runs)
+    it = statistics.median(r[0][0] + r[0][1] for r in runs)
+    pt = statistics.median(r[1][0] + r[1][1] for r in runs)
+    pm = statistics.median(r[2] for r in runs)
+    ok = "met" if it <= 0.2 and pm <= 50 else "missed"
+    print(f"| {kind} (pulseaudio driver) | {ic:.3f}% | {isv:.3f}% | {it:.3f}% | {pt:.2f}% | {pm:.1f} ms | {ok} |")
+print()
+print("Reproduce: `scripts/measure_idle.sh` (needs xvfb-run, pulseaudio, pipewire, wireplumber, pipewire-pulse, "
+      "dbus-daemon, pactl and parec, all in scripts/setup.sh).")
+PY
