@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -282,6 +283,34 @@ class SoundServer : public testing::TestWithParam<Server> {
     return -1;
   }
 
+  // Runs script (two `state -` lines), stalls something once the first is
+  // out, and checks that the end of the script (within scriptMs of the
+  // stall), and SIGTERM (within signalMs), still end the program with exit
+  // code 0. stall(false) undoes it.
+  static void ExpectExitDespiteAStall(const std::string& script, const std::function<void(bool)>& stall, double scriptMs,
+                               double signalMs) {
+    for (bool signal : {false, true}) {
+      std::unique_ptr<Child> program = StartProgram(script + (signal ? "wait 60000\n" : ""), {});
+      pid_t pid = ProgramPid();
+      ASSERT_GT(pid, 0);
+      ASSERT_TRUE(program->WaitForLines(1)) << "the first state did not come";
+      stall(true);
+      auto asked = Clock::now();
+      if (signal) {
+        ASSERT_TRUE(program->WaitForLines(2));
+        asked = Clock::now();
+        kill(pid, SIGTERM);
+      }
+      int code = program->Wait(20);
+      double ms = Ms(Clock::now() - asked);
+      stall(false);
+      EXPECT_EQ(code, 0) << (signal ? "SIGTERM: " : "script end: ") << program->err;
+      EXPECT_EQ(program->lines.size(), 2u);
+      EXPECT_LT(ms, signal ? signalMs : scriptMs);
+      std::printf("%s: ended %.0f ms after the %s\n", signal ? "SIGTERM" : "script", ms, signal ? "signal" : "stall");
+    }
+  }
+
   static std::string dir_;
   static Server kind_;
   static std::vector<Child*> running_;
@@ -446,27 +475,10 @@ TEST_P(SoundServer, MicrophoneCarriesTheFedSoundInWholeConsecutiveBlocks) {
 // Microphone records): the end of the script, and SIGTERM, still end the
 // program promptly with exit code 0.
 TEST_P(SoundServer, ExitIsPromptWhenTheCaptureSourceStalls) {
-  for (bool signal : {false, true}) {
-    std::unique_ptr<Child> program = StartProgram(
-        std::string("wait 300\ntap 98 307\nwait 700\nstate -\nwait 1000\nstate -\n") + (signal ? "wait 60000\n" : ""),
-        {});
-    pid_t pid = ProgramPid();
-    ASSERT_GT(pid, 0);
-    ASSERT_TRUE(program->WaitForLines(1)) << "the Microphone did not start";
-    ASSERT_EQ(system("pactl suspend-sink mic 1"), 0);
-    auto asked = Clock::now();
-    if (signal) {
-      ASSERT_TRUE(program->WaitForLines(2));
-      asked = Clock::now();
-      kill(pid, SIGTERM);
-    }
-    int code = program->Wait(20);
-    double ms = Ms(Clock::now() - asked);
-    EXPECT_EQ(system("pactl suspend-sink mic 0"), 0) << "the source was not resumed";
-    EXPECT_EQ(code, 0) << (signal ? "SIGTERM: " : "script end: ") << program->err;
-    EXPECT_EQ(program->lines.size(), 2u);
-    EXPECT_LT(ms, signal ? 3000 : 5000);
-  }
+  ExpectExitDespiteAStall("wait 300\ntap 98 307\nwait 700\nstate -\nwait 1000\nstate -\n", [](bool on) {
+    if (on) ASSERT_EQ(system("pactl suspend-sink mic 1"), 0);
+    else EXPECT_EQ(system("pactl suspend-sink mic 0"), 0) << "the source was not resumed";
+  }, 5000, 3000);
 }
 
 // The sound server is killed (SIGKILL) while the loop plays and comes back
@@ -540,31 +552,10 @@ TEST_P(SoundServer, AKilledServerIsReportedAndThePlayingGoesOnWhenItReturns) {
 
 // The server stops (SIGSTOP; for PipeWire its graph, under a live
 // pipewire-pulse) while the loop plays: the end of the script, and SIGTERM,
-// still end the program within a bounded time, and it says what it leaves.
+// still end the program within a bounded time.
 TEST_P(SoundServer, ExitIsBoundedWhenTheServerStalls) {
-  for (bool signal : {false, true}) {
-    std::unique_ptr<Child> program = StartProgram(
-        std::string("wait 300\ntap 218 36\nwait 700\nstate -\nwait 2000\nstate -\n") + (signal ? "wait 60000\n" : ""),
-        {});
-    pid_t pid = ProgramPid();
-    ASSERT_GT(pid, 0);
-    ASSERT_TRUE(program->WaitForLines(1));
-    SignalPlayingDaemon(SIGSTOP);
-    auto asked = Clock::now();
-    if (signal) {
-      ASSERT_TRUE(program->WaitForLines(2));
-      asked = Clock::now();
-      kill(pid, SIGTERM);
-    }
-    int code = program->Wait(20);
-    double ms = Ms(Clock::now() - asked);
-    SignalPlayingDaemon(SIGCONT);
-    EXPECT_EQ(code, 0) << (signal ? "SIGTERM: " : "script end: ") << program->err;
-    EXPECT_EQ(program->lines.size(), 2u);
-    EXPECT_LT(ms, signal ? 2500 : 4500);
-    std::printf("%s: ended %.0f ms after the %s\n", signal ? "SIGTERM" : "script", ms,
-                signal ? "signal" : "stall");
-  }
+  ExpectExitDespiteAStall("wait 300\ntap 218 36\nwait 700\nstate -\nwait 2000\nstate -\n",
+                          [](bool on) { SignalPlayingDaemon(on ? SIGSTOP : SIGCONT); }, 4500, 2500);
 }
 
 // A server already stopped when the program starts: after a few seconds it
