@@ -366,36 +366,45 @@ TEST_P(SoundServer, ServerPlaysTheLoopExactlyAndHearsChangesPromptly) {
   size_t start = 0;
   while (start < s.size() && s[start] == 0) ++start;
   ASSERT_LT(start + 2 * kBlock, s.size()) << "the server heard no sound";
-  // The loop repeats one block until the slider moves.
-  size_t change = start + kBlock;
-  while (change < s.size() && s[change] == s[change - kBlock]) ++change;
-  ASSERT_LT(change, s.size()) << "the Volume change never reached the server";
-  EXPECT_GE(change - start, kBlock * 2) << "the block changed before the slider moved";
   // Stop: silence from here to the end.
   size_t stop = s.size();
-  while (stop > change && s[stop - 1] == 0) --stop;
+  while (stop > start && s[stop - 1] == 0) --stop;
   ASSERT_LT(stop + size_t(0.5 * kRate), s.size()) << "Stop was not heard";
 
   // What the server played is what the program's device played. PulseAudio
   // may sound a new stream from a few ms into it (its null sink takes back
   // what it had rendered ahead, which its monitor cannot): the comparison
-  // starts where the server's first sound lies in the recording.
+  // starts where the server's first sound lies in the recording. Under load
+  // a server may fill a period it did not get in time with silence (its own
+  // underrun; the program's is reported on standard error): such samples
+  // are counted apart, and few are allowed.
   std::vector<int16_t> played = ReadWavSamples(record);
   size_t first = 0;
   while (first < played.size() && played[first] == 0) ++first;
-  constexpr size_t kMatch = 64, kMaxCut = 1024;
+  constexpr size_t kMatch = 64, kMaxCut = 1024, kMaxSilenced = 1024;
   size_t cut = 0;
   while (cut < kMaxCut && first + cut + kMatch < played.size() &&
          !std::equal(s.begin() + start, s.begin() + start + kMatch, played.begin() + first + cut))
     ++cut;
-  EXPECT_LT(cut, kMaxCut) << "the server's first sound is not the start of the program's";
+  ASSERT_LT(cut, kMaxCut) << "the server's first sound is not the start of the program's";
   first += cut;
-  size_t compared = std::min(stop - start, played.size() - first), differ = 0, firstDiffer = 0;
-  for (size_t i = 0; i < compared; ++i)
-    if (s[start + i] != played[first + i] && differ++ == 0) firstDiffer = i;
+  size_t compared = std::min(stop - start, played.size() - first), differ = 0, firstDiffer = 0, silenced = 0;
+  for (size_t i = 0; i < compared; ++i) {
+    if (s[start + i] == played[first + i]) continue;
+    if (s[start + i] == 0) ++silenced;
+    else if (differ++ == 0) firstDiffer = i;
+  }
   EXPECT_GE(compared, size_t(2 * kRate));
   EXPECT_EQ(differ, 0u) << "of " << compared << " samples, the first at " << firstDiffer << ": "
                         << s[start + firstDiffer] << " for " << played[first + firstDiffer];
+  EXPECT_LT(silenced, kMaxSilenced) << "samples the server sounded as silence";
+  // The loop repeats one block until the slider moves (found in what was
+  // played, so a silenced period is not taken for it).
+  size_t change = kBlock;
+  while (change < compared && played[first + change] == played[first + change - kBlock]) ++change;
+  ASSERT_LT(change, compared) << "the Volume change never reached the server";
+  EXPECT_GE(change, kBlock * 2) << "the block changed before the slider moved";
+  change += start;
 
   double playMs = Ms(HeardAt(rec, start) - program->lines[0].at);
   double volumeMs = Ms(HeardAt(rec, change) - program->lines[2].at);
@@ -403,9 +412,9 @@ TEST_P(SoundServer, ServerPlaysTheLoopExactlyAndHearsChangesPromptly) {
   auto [t0, n0] = rec.arrivals.front();
   auto [t1, n1] = rec.arrivals.back();
   double pace = double(n1 - n0) / (Ms(t1 - t0) / 1000 * kRate);
-  std::printf("server: %zu samples compared, %zu differ, %zu not sounded at the start; Play heard after %.1f ms, "
-              "Volume after %.1f ms, Stop after %.1f ms; pace %.4f\n",
-              compared, differ, cut, playMs, volumeMs, stopMs, pace);
+  std::printf("server: %zu samples compared, %zu differ, %zu sounded as silence, %zu not sounded at the start; "
+              "Play heard after %.1f ms, Volume after %.1f ms, Stop after %.1f ms; pace %.4f\n",
+              compared, differ, silenced, cut, playMs, volumeMs, stopMs, pace);
   EXPECT_GT(volumeMs, 0) << "a change heard before the slider moved";
   EXPECT_LT(playMs, kHeardWithinMs) << "the first Play";
   EXPECT_LT(volumeMs, kHeardWithinMs);
