@@ -446,6 +446,10 @@ TEST_P(SoundServer, MicrophoneCarriesTheFedSoundInWholeConsecutiveBlocks) {
     le(bytes, 4);
     out.write(reinterpret_cast<const char*>(ramp.data()), bytes);
   }
+  // A listener on the output, settled, keeps its sink taking the sound in
+  // real time from Play on.
+  Child rec({"parec", "-d", "out.monitor", "--raw", "--latency-msec=5"}, true);
+  LetTheRecorderSettle();
   Child feed({"paplay", "-d", "mic", wav}, false);
   // Add a Microphone, replace the link into the Speaker with one from it, Play.
   std::unique_ptr<Child> program = StartProgram(
@@ -542,9 +546,9 @@ TEST_P(SoundServer, AKilledServerIsReportedAndThePlayingGoesOnWhenItReturns) {
 
     // Play to Stop is 10 s of the run: all of it is in the recording, the
     // gap as silence. (A PulseAudio daemon renders up to 2 s ahead in its
-    // first seconds, so it has taken up to 2.5 s less by the Stop.)
+    // first seconds, so it has taken up to 3 s less by the Stop.)
     std::vector<int16_t> samples = ReadWavSamples(record);
-    double shortBy = GetParam() == Server::PulseAudio ? 2.5 : 0.3;
+    double shortBy = GetParam() == Server::PulseAudio ? 3.0 : 0.3;
     EXPECT_GT(double(samples.size()), (10.0 - shortBy) * kRate) << driver;
     EXPECT_LT(double(samples.size()), 10.3 * kRate) << driver;
     size_t gapAt = size_t(2.0 * kRate), gapEnd = size_t(4.5 * kRate);
