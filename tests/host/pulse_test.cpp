@@ -328,6 +328,44 @@ std::vector<int16_t> ReadWavSamples(const std::string& path) {
   return samples;
 }
 
+// What the server sounded (heard, from..to) against what the program played
+// (from first), letting the server's own underruns through: a run of
+// silence it put in, pushing the rest later or in place of as many samples.
+struct Comparison {
+  size_t compared = 0, differ = 0, firstDiffer = 0, silenced = 0;
+  size_t heardAt = SIZE_MAX;  // where the played sample `mark` was heard
+};
+
+Comparison CompareHeard(const std::vector<int16_t>& heard, size_t from, size_t to, const std::vector<int16_t>& played,
+                        size_t first, size_t mark) {
+  Comparison c;
+  auto same = [&](size_t a, size_t b) {
+    size_t n = std::min({size_t(32), to - a, played.size() - b});
+    return n > 0 && std::equal(heard.begin() + a, heard.begin() + a + n, played.begin() + b);
+  };
+  for (size_t i = from, j = first; i < to && j < played.size();) {
+    if (j == mark) c.heardAt = i;
+    if (heard[i] != played[j] && heard[i] == 0) {
+      size_t end = i;
+      while (end < to && heard[end] == 0) ++end;
+      size_t run = end - i;
+      if (same(end, j) || (j + run < played.size() && same(end, j + run))) {
+        size_t skipped = same(end, j) ? 0 : run;
+        if (mark >= j && mark < j + skipped) c.heardAt = i + (mark - j);
+        j += skipped;
+        c.silenced += run;
+        i = end;
+        continue;
+      }
+    }
+    if (heard[i] != played[j] && c.differ++ == 0) c.firstDiffer = i - from;
+    ++c.compared;
+    ++i;
+    ++j;
+  }
+  return c;
+}
+
 // When sample index was heard: the arrival of the read that brought it,
 // less the time of the samples that came after it in that read.
 Clock::time_point HeardAt(const Child& rec, size_t index) {
@@ -388,23 +426,19 @@ TEST_P(SoundServer, ServerPlaysTheLoopExactlyAndHearsChangesPromptly) {
     ++cut;
   ASSERT_LT(cut, kMaxCut) << "the server's first sound is not the start of the program's";
   first += cut;
-  size_t compared = std::min(stop - start, played.size() - first), differ = 0, firstDiffer = 0, silenced = 0;
-  for (size_t i = 0; i < compared; ++i) {
-    if (s[start + i] == played[first + i]) continue;
-    if (s[start + i] == 0) ++silenced;
-    else if (differ++ == 0) firstDiffer = i;
-  }
-  EXPECT_GE(compared, size_t(2 * kRate));
-  EXPECT_EQ(differ, 0u) << "of " << compared << " samples, the first at " << firstDiffer << ": "
-                        << s[start + firstDiffer] << " for " << played[first + firstDiffer];
-  EXPECT_LT(silenced, kMaxSilenced) << "samples the server sounded as silence";
   // The loop repeats one block until the slider moves (found in what was
   // played, so a silenced period is not taken for it).
-  size_t change = kBlock;
-  while (change < compared && played[first + change] == played[first + change - kBlock]) ++change;
-  ASSERT_LT(change, compared) << "the Volume change never reached the server";
-  EXPECT_GE(change, kBlock * 2) << "the block changed before the slider moved";
-  change += start;
+  size_t change = first + kBlock;
+  while (change < played.size() && played[change] == played[change - kBlock]) ++change;
+  ASSERT_LT(change, played.size()) << "the Volume change never reached the device";
+  EXPECT_GE(change - first, kBlock * 2) << "the block changed before the slider moved";
+  Comparison c = CompareHeard(s, start, stop, played, first, change);
+  EXPECT_GE(c.compared, size_t(2 * kRate));
+  EXPECT_EQ(c.differ, 0u) << "of " << c.compared << " samples, the first at " << c.firstDiffer;
+  EXPECT_LT(c.silenced, kMaxSilenced) << "samples the server sounded as silence";
+  ASSERT_LT(c.heardAt, stop) << "the Volume change never reached the server";
+  size_t compared = c.compared, differ = c.differ, silenced = c.silenced;
+  change = c.heardAt;
 
   double playMs = Ms(HeardAt(rec, start) - program->lines[0].at);
   double volumeMs = Ms(HeardAt(rec, change) - program->lines[2].at);
