@@ -43,6 +43,32 @@ const kAddVolume = 111;
 const kControl = 40001;
 const kDelete = 105;
 
+// Headless Firefox without a sound server has no usable sound device: its
+// resume never settles. The page says so, as for a refused microphone.
+if (engines.includes('firefox')) {
+  describe('firefox without a sound server', () => {
+    test('a sound device that never starts is said so on the page', async () => {
+      const server = await startServer();
+      const page = await launchEngine('firefox', phone, { PULSE_SERVER: 'unix:/nonexistent/zelvatro-no-server' });
+      try {
+        await openIn(page, server.url);
+        const s = await state(page);
+        await tapScreen(page, ...rectCentre(windowByText(s, 'Play').rect));
+        await waitForState(page, (t) => t.patch.playing, 'playing');
+        const note = await waitFor(() => page.evaluate(() => {
+          const line = document.getElementById('note');
+          return !line.hidden && line.textContent;
+        }), 'the line about the sound device', 6000);
+        assert.equal(note, 'No sound output (the sound device does not start); the program plays silently.');
+        assert.deepEqual(await page.problems(), []);
+      } finally {
+        await page.close();
+        await server.stop();
+      }
+    });
+  });
+}
+
 for (const engine of engines) {
   // WebKitGTK's driver has no touch input: its pointer is the mouse.
   const finger = engine === 'webkit' ? 'the mouse (WebKitGTK: no touch here)' : 'a finger';
@@ -349,8 +375,21 @@ for (const engine of engines) {
       let same = 0;
       while (same < native.length && played[same] === native[same]) same++;
       assert.equal(same, native.length, `the samples differ from sample ${same} on`);
+      // On a real server the device keeps pace: under 1% of the samples
+      // lost (WebKitGTK once played about a third of them), no silent frame.
+      const pace = await page.evaluate(async () => {
+        const first = await window.zelvatro.audio();
+        const t0 = performance.now();
+        await new Promise((r) => setTimeout(r, 3000));
+        const last = await window.zelvatro.audio();
+        return { played: (last.position - first.position) / ((performance.now() - t0) / 1000 * 22050),
+          silent: last.silentFrames };
+      });
+      assert.ok(pace.played >= 0.99, `${(100 * pace.played).toFixed(1)}% of the samples played`);
+      assert.equal(pace.silent, 0, `${pace.silent} silent frames`);
       const change = device.changes.at(-1);
-      console.log(`${engine}: sound at ${device.sampleRate} Hz, ${device.silentFrames} silent frames, ` +
+      console.log(`${engine}: sound at ${device.sampleRate} Hz, ${(100 * pace.played).toFixed(1)}% played, ` +
+        `${device.silentFrames} silent frames, ` +
         `Play heard ${change ? (change.heard - change.input).toFixed(1) : '?'} ms after the tap, ` +
         `base latency ${(device.baseLatency * 1000).toFixed(1)} ms, output latency ${(device.outputLatency * 1000).toFixed(1)} ms`);
       await tapScreen(page, ...rectCentre(windowByText(s, 'Stop').rect));
