@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -52,6 +53,40 @@ TEST(XvfbWindowFrontEnd, PlayAScreenshotAndExit) {
   for (int y = 30; y < 112; y++)
     for (int x = 0; x < 240; x++) green += shot.at(x, y) == kPlotGreen;
   EXPECT_GT(green, 50);
+}
+
+// Ctrl+S on a patch without a file: a new file named by the date and time in
+// the documents folder (xdg-user-dir DOCUMENTS), and a box that says where;
+// the next Ctrl+S writes that file again without a box.
+TEST(XvfbWindowFrontEnd, CtrlSWithoutAFileSavesInTheDocumentsFolder) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  unsetenv("SDL_VIDEODRIVER");
+  std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
+  setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
+  std::string home = TempPath("home"), script = TempPath("save.zvs");
+  ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((home + "/config").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((home + "/Documents here").c_str(), 0700), 0);
+  std::ofstream(home + "/config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Documents here\"\n";
+  std::ofstream(script) << "wait 300\nkey ctrl+s\nwait 200\nstate -\nkey return\nwait 100\n"
+                           "key ctrl+s\nwait 200\nstate -\n";
+  RunResult r = RunProcess("/usr/bin/env", {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config", XVFB_RUN, "-a", "-s",
+                                   "-screen 0 480x640x24 -nolisten tcp", ZELVATRO_EXE, "--scale", "1",
+                                   "--script", script},
+                           kRunSeconds);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ASSERT_EQ(r.states.size(), 2u) << r.out;
+  std::string text = r.states[0]["modal"]["text"], prefix = "The patch is saved as " + home + "/Documents here/Zelvatro ";
+  EXPECT_EQ(r.states[0]["modal"]["caption"], "Saved");
+  ASSERT_EQ(text.rfind(prefix, 0), 0u) << text;
+  std::string path = text.substr(std::string("The patch is saved as ").size());
+  EXPECT_EQ(path.size(), prefix.size() - std::string("The patch is saved as ").size() + 23);  // YYYY-MM-DD HH.MM.SS.zvp
+  EXPECT_TRUE(r.states[1]["modal"].is_null());
+  std::ifstream saved(path);
+  std::string first;
+  std::getline(saved, first);
+  EXPECT_EQ(first, "zelvatro-patch 1");
+  std::filesystem::remove_all(home);
 }
 
 // State lines into a pipe that nobody reads: the window goes on (the script

@@ -167,6 +167,23 @@ describe('the controls below the screen', () => {
     assert.equal(s.modal.text, 'bad.zvp:4: module 1 is linked to itself');
     assert.equal(s.patch.moduleCount, 2);
     assert.match(await page.evaluate(() => location.hash), /^#p=1_S200\.50\.8_N30\.30_L1\.0\.0$/);
+    await tap(page, ...rectCentre(s.windows.find((w) => w.text === 'OK').rect));
+    await waitForState(page, (x) => x.modal === null, 'the box closed');
+
+    // A file dropped on the page opens too (one step, which Undo takes back).
+    await page.evaluate(() => {
+      const data = new DataTransfer();
+      data.items.add(new File(['zelvatro-patch 1\nmodule 0 Speaker x=100 y=50 zoom=32\n'], 'dropped.zvp'));
+      document.getElementById('controls').dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true }));
+    });
+    await waitForState(page, (x) => x.patch.moduleCount === 1, 'the dropped patch');
+    await page.click('#patch-undo');
+    await waitForState(page, (x) => x.patch.moduleCount === 2, 'the drop undone');
+
+    // Share without a share sheet: the link, copied or shown on the line.
+    await page.click('#patch-share');
+    await page.waitForFunction(() => /copied|#p=1_S200\.50\.8_N30\.30_L1\.0\.0/.test(
+      document.getElementById('note').textContent), { timeout: 3000 });
     await page.close();
   });
 });
