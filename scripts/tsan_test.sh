@@ -9,8 +9,8 @@ cd "$(dirname "$0")/.."
 build=build/tsan
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVATRO_TSAN=ON -DZELVATRO_SANITIZE=OFF \
   -DZELVATRO_TESTS=ON -DZELVATRO_BENCH=OFF >/dev/null
-cmake --build "$build" -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" --target zelvatro wave_tests audio_tests \
-  app_instance_test
+cmake --build "$build" -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" --target zelvatro wave_tests sdl_wave_tests \
+  audio_tests sdl_instance_tests
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$(pwd)/scripts/tsan.supp"
 export SDL_AUDIODRIVER=dummy
 unset SDL_VIDEODRIVER
@@ -19,8 +19,9 @@ unset SDL_VIDEODRIVER
 export LP_NUM_THREADS=0
 
 "$build"/tests/platform/wave_tests --gtest_brief=1
+"$build"/tests/frontends/sdl_wave_tests --gtest_brief=1
 "$build"/tests/audio/audio_tests --gtest_brief=1
-"$build"/tests/app/app_instance_test --gtest_brief=1  # the single-instance listener and the GUI thread
+"$build"/tests/frontends/sdl_instance_tests --gtest_brief=1  # the single-instance listener and the GUI thread
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

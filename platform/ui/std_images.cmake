@@ -5,7 +5,7 @@ set(std_images cut copy paste undo redo delete new_file open save print_preview 
 list(TRANSFORM std_images PREPEND ${CMAKE_CURRENT_LIST_DIR}/std_images/)
 list(TRANSFORM std_images APPEND .px)
 set(std_images_header ${CMAKE_CURRENT_BINARY_DIR}/std_images/std_images_pixels.h)
-set(px_to_cpp ${CMAKE_SOURCE_DIR}/resources/px_to_cpp.cmake)
+set(px_to_cpp ${CMAKE_SOURCE_DIR}/cmake/px_to_cpp.cmake)
 add_custom_command(
   OUTPUT ${std_images_header}
   COMMAND ${CMAKE_COMMAND} -DOUT=${std_images_header} -P ${px_to_cpp} ${std_images}

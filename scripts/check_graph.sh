@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# Checks the folder-level include graph of the program's sources: no folder
+# reaches itself again through other folders' headers, and no portable folder
+# includes a front end. A folder is a top-level folder, or one below
+# platform/ and frontends/ (platform/core, frontends/sdl, ...).
+#   check_graph.sh           check; prints each fault and exits 1
+#   check_graph.sh --edges   print the graph as "FROM -> TO (N includes)"
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# Folders that may include a front end: the front ends themselves and the two
+# halves of the platform that replace a library a front end may lack.
+frontend_side="frontends/sdl frontends/web frontends/headless platform/native platform/portable"
+
+# The folders from the lowest layer up: a folder includes only folders below
+# it, so the graph has no cycle.
+layers=(
+  platform/core platform/wave platform/ui platform/native platform/portable
+  resources audio dsp patch diagram panels app
+  frontends/common frontends/headless frontends/sdl frontends/web
+)
+
+# Includes that still run upwards today, each closing a cycle: the check fails
+# on any other, and on a listed one that is gone, so that the list only shrinks.
+# Most are the shared state headers in app/ (shared.h, layout.h, drawing.h)
+# and diagram/interaction.h, which every layer reads, and patch/model.h, which
+# dsp and audio read.
+allowed_upward=(
+  "audio -> app"
+  "audio -> patch"
+  "dsp -> patch"
+  "patch -> app"
+  "patch -> diagram"
+  "diagram -> app"
+  "panels -> app"
+)
+
+mode="${1:-check}"
+
+# FROM TO FILE, one line per include between two folders of the program.
+edges() {
+  local dirs=(app audio diagram dsp frontends panels patch platform resources)
+  grep -rHoE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' \
+      --include='*.cpp' --include='*.h' "${dirs[@]}" |
+    awk -F: '
+      function folder(p,   n, c) {
+        n = split(p, c, "/")
+        if ((c[1] == "platform" || c[1] == "frontends") && n > 2) return c[1] "/" c[2]
+        return c[1]
+      }
+      {
+        file = $1
+        inc = $2
+        sub(/^[^"]*"/, "", inc); sub(/".*$/, "", inc)
+        # Same-folder includes name the file alone; the rest name it from the top.
+        if (inc !~ /\//) next
+        top = inc; sub(/\/.*$/, "", top)
+        if (top !~ /^(app|audio|diagram|dsp|frontends|panels|patch|platform|resources)$/) next
+        from = folder(file); to = folder(inc)
+        if (from != to) print from, to, file
+      }'
+}
+
+if [ "$mode" = "--edges" ]; then
+  edges | awk '{ print $1, $2 }' | sort | uniq -c | awk '{ printf "%s -> %s (%d)\n", $2, $3, $1 }'
+  exit 0
+fi
+
+faults=0
+all="$(edges)"
+graph="$(awk '{ print $1, $2 }' <<<"$all" | sort -u)"
+
+# Portable folders that include a front end.
+while read -r from to; do
+  [ -n "$from" ] || continue
+  case " $frontend_side " in *" $from "*) continue ;; esac
+  case "$to" in
+    frontends/sdl|frontends/web|frontends/headless)
+      echo "check_graph: $from includes the front end $to" >&2
+      faults=1 ;;
+  esac
+done <<<"$graph"
+
+# Includes that run upwards in the layer order.
+declare -A rank
+for i in "${!layers[@]}"; do rank[${layers[$i]}]=$i; done
+upward=""
+while read -r from to; do
+  [ -n "$from" ] || continue
+  for f in "$from" "$to"; do
+    if [ -z "${rank[$f]+set}" ]; then
+      echo "check_graph: the folder $f has no place in the layers of check_graph.sh" >&2
+      faults=1
+      rank[$f]=-1
+    fi
+  done
+  if [ "${rank[$from]}" -lt "${rank[$to]}" ]; then
+    upward+="$from -> $to"$'\n'
+  fi
+done <<<"$graph"
+
+while read -r edge; do
+  [ -n "$edge" ] || continue
+  if ! printf '%s\n' "${allowed_upward[@]+"${allowed_upward[@]}"}" | grep -qxF "$edge"; then
+    echo "check_graph: $edge runs upwards (a cycle of folders): include downwards only," \
+         "or pass a callback or interface owned by the lower folder" >&2
+    echo "  in: $(grep "^${edge/ -> / } " <<<"$all" | awk '{ print $3 }' | sort -u | tr '\n' ' ')" >&2
+    faults=1
+  fi
+done <<<"$upward"
+for edge in "${allowed_upward[@]+"${allowed_upward[@]}"}"; do
+  if ! grep -qxF "$edge" <<<"$upward"; then
+    echo "check_graph: '$edge' no longer runs upwards: remove it from allowed_upward" >&2
+    faults=1
+  fi
+done
+
+if [ "$faults" = 0 ]; then
+  echo "check_graph: includes run down the layers, apart from ${#allowed_upward[@]} listed upward edge(s)"
+fi
+exit "$faults"
