@@ -89,72 +89,84 @@ class Server:
                 p.kill()
         shutil.rmtree(self.dir, ignore_errors=True)
 
+def listener(server, heard):
+    rec = subprocess.Popen(["parec", "-d", "out.monitor", "--raw", "--format=s16le", "--rate=22050",
+                            "--channels=1", "--latency-msec=5"], stdout=subprocess.PIPE, env=server.env)
+    def listen():
+        while True:
+            data = rec.stdout.read1(4096)
+            now = time.monotonic()
+            if not data:
+                return
+            n = len(data) // 2
+            for i in range(n):
+                if data[2 * i] or data[2 * i + 1]:
+                    heard.append(now - (n - 1 - i) / RATE)
+                    return
+    threading.Thread(target=listen, daemon=True).start()
+    return rec
+
+# The server alone, then the program idling beside it with nobody listening;
+# then a listener on the sink's monitor, given 3 s to settle, and Play.
 def measure(kind):
     server = Server(kind)
     try:
-        heard = []
-        rec = subprocess.Popen(["parec", "-d", "out.monitor", "--raw", "--format=s16le", "--rate=22050",
-                                "--channels=1", "--latency-msec=5"], stdout=subprocess.PIPE, env=server.env)
-        def listen():
-            while True:
-                data = rec.stdout.read1(4096) if hasattr(rec.stdout, "read1") else rec.stdout.read(4096)
-                now = time.monotonic()
-                if not data:
-                    return
-                n = len(data) // 2
-                for i in range(n):
-                    if data[2 * i] or data[2 * i + 1]:
-                        heard.append(now - (n - 1 - i) / RATE)
-                        return
-        threading.Thread(target=listen, daemon=True).start()
-        time.sleep(2.5)  # the monitor's own stream settles first
+        time.sleep(1)
+        t0, s0 = time.monotonic(), server.cpu()
+        time.sleep(IDLE_S / 2)
+        alone = 100 * (server.cpu() - s0) / ((time.monotonic() - t0) * 1e9)
         script = os.path.join(server.dir, "idle.zvs")
         with open(script, "w") as f:
-            f.write(f"wait 1500\nstate -\nwait {IDLE_S * 1000}\nstate -\ntap 218 36\nstate -\n"
+            f.write(f"wait 1500\nstate -\nwait {IDLE_S * 1000}\nstate -\nwait 3000\ntap 218 36\nstate -\n"
                     f"wait {PLAY_S * 1000}\nstate -\ntap 218 36\nwait 300\n")
         pidfile = os.path.join(server.dir, "program.pid")
         prog = subprocess.Popen(["xvfb-run", "-a", "-s", "-screen 0 480x640x24 -nolisten tcp", "sh", "-c",
                                  f"echo $$ > {pidfile}; exec {exe} --scale 1 --script {script}"],
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=server.env, text=True)
-        marks = []
-        for _ in range(4):
+        marks, heard, rec = [], [], None
+        for n in range(4):
             line = prog.stdout.readline()
             if not line:
                 break
             pid = int(open(pidfile).read())
             marks.append((time.monotonic(), cpu_ns(pid), server.cpu()))
+            if n == 1:
+                rec = listener(server, heard)
         prog.communicate(timeout=60)
-        rec.terminate()
-        rec.wait(10)
+        if rec:
+            rec.terminate()
+            rec.wait(10)
         if len(marks) < 4:
             raise SystemExit(f"measure_idle: the program run on {kind} failed")
         def share(a, b):
             wall = (marks[b][0] - marks[a][0]) * 1e9
             return 100 * (marks[b][1] - marks[a][1]) / wall, 100 * (marks[b][2] - marks[a][2]) / wall
-        idle, playing = share(0, 1), share(2, 3)
         play_ms = (heard[0] - marks[2][0]) * 1000 if heard else float("nan")
-        return idle, playing, play_ms
+        return share(0, 1), share(2, 3), play_ms, alone
     finally:
         server.stop()
 
 print("## Idle cost on a real sound server\n")
-print(f"The window front end idling {IDLE_S} s (not playing, not recording) and then playing {PLAY_S} s, "
-      f"on a private server with a null sink at 22050 Hz; CPU in % of one core (every thread, schedstat), "
-      f"medians of {ROUNDS} runs. \"Play heard\" is from the handling of the first Play, 4 s after start, to "
-      "its first sample at the sink's monitor. Reference: the same program while playing; before the device "
-      "closed when idle, idling cost 1.8% client plus 5.4% server on PulseAudio. Goal: idle at most 0.2% "
-      "client plus server, Play heard within 50 ms.\n")
-print("| Server | idle client | idle server | idle total | playing client + server | Play heard | goal |")
-print("|---|---|---|---|---|---|---|")
+print(f"The window front end idling {IDLE_S} s (not playing, not recording, nobody listening on the sink), then "
+      f"playing {PLAY_S} s, on a private server with a null sink at 22050 Hz; CPU in % of one core (every thread, "
+      f"schedstat), medians of {ROUNDS} runs. \"Play heard\" is from the handling of the first Play (16 s after "
+      "start) to its first sample at the sink's monitor, read by parec with 5 ms latency (started 3 s before "
+      "Play; its own cost is in the playing column). Reference: the server alone, measured first in each run; "
+      "before the device closed when idle, idling cost 1.8% client plus 5.4% server on PulseAudio. Goal: idle "
+      "at most 0.2% client plus server, Play heard within 50 ms.\n")
+print("| Server | server alone | idle client | idle server | idle total | playing, client + server + parec | Play heard | goal |")
+print("|---|---|---|---|---|---|---|---|")
 for kind in ("PulseAudio", "PipeWire"):
     runs = [measure(kind) for _ in range(ROUNDS)]
+    alone = statistics.median(r[3] for r in runs)
     ic = statistics.median(r[0][0] for r in runs)
     isv = statistics.median(r[0][1] for r in runs)
     it = statistics.median(r[0][0] + r[0][1] for r in runs)
     pt = statistics.median(r[1][0] + r[1][1] for r in runs)
     pm = statistics.median(r[2] for r in runs)
     ok = "met" if it <= 0.2 and pm <= 50 else "missed"
-    print(f"| {kind} (pulseaudio driver) | {ic:.3f}% | {isv:.3f}% | {it:.3f}% | {pt:.2f}% | {pm:.1f} ms | {ok} |")
+    print(f"| {kind} (SDL's pulseaudio driver) | {alone:.3f}% | {ic:.3f}% | {isv:.3f}% | {it:.3f}% | {pt:.2f}% | "
+          f"{pm:.1f} ms | {ok} |")
 print()
 print("Reproduce: `scripts/measure_idle.sh` (needs xvfb-run, pulseaudio, pipewire, wireplumber, pipewire-pulse, "
       "dbus-daemon, pactl and parec, all in scripts/setup.sh).")

@@ -180,6 +180,14 @@ bool StartSdlWindow(int scale, std::string* error) {
   }
   g_scale = scale > 0 ? scale : LargestScale();
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  // SDL's own software renderer into the window's framebuffer: the same
+  // pixels as its OpenGL one with a sixth of the memory and half the
+  // start-up (OpenGL here is Mesa's rasteriser, 55 MB and 31 threads), and
+  // a whole-pixel enlargement of a 240 by 320 screen, drawn only when it
+  // changes, costs a millisecond or two even without a GPU.
+  // SDL_RENDER_DRIVER (and SDL_FRAMEBUFFER_ACCELERATION) still choose.
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   g_window = SDL_CreateWindow("Zelvatro", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               kScreenWidth * g_scale, kScreenHeight * g_scale, SDL_WINDOW_HIDDEN);
   g_renderer = g_window ? SDL_CreateRenderer(g_window, -1, 0) : nullptr;
