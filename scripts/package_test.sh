@@ -8,9 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="$(realpath "${1:-build/release}")"
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-apt=($sudo apt-get -y -qq -o DPkg::Lock::Timeout=900)
+apt=(apt-get -y -qq -o DPkg::Lock::Timeout=900)
+[ "$(id -u)" -ne 0 ] && apt=(sudo "${apt[@]}")
 export DEBIAN_FRONTEND=noninteractive
 
 work="$(mktemp -d)"

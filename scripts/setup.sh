@@ -12,6 +12,7 @@ packages=(
   emscripten nodejs googletest chromium firefox-esr webkit2gtk-driver
   pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber dbus-daemon
   lintian appstream desktop-file-utils shared-mime-info man-db
+  shellcheck clang-format
 )
 
 missing=()

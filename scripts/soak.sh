@@ -47,6 +47,7 @@ script="$out/soak.zvs"
 
 export SDL_AUDIODRIVER=dummy
 # The program runs in the background of the X session so that its pid is known.
+# shellcheck disable=SC2016  # expanded by the inner shell
 xvfb-run -a -s "-screen 0 480x640x24 -nolisten tcp" bash -c '
   "$1" --scale 1 --script "$2" >"$3/states.jsonl" 2>"$3/stderr.txt" &
   echo $! >"$3/pid"

@@ -11,7 +11,8 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVATRO_TSAN=ON -DZE
   -DZELVATRO_TESTS=ON -DZELVATRO_BENCH=OFF >/dev/null
 cmake --build "$build" -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" --target zelvatro wave_tests sdl_wave_tests \
   audio_tests sdl_instance_tests
-export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$(pwd)/scripts/tsan.supp"
+TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp"
+export TSAN_OPTIONS
 export SDL_AUDIODRIVER=dummy
 unset SDL_VIDEODRIVER
 # Mesa's software GL on Xvfb renders with threads that race among themselves
@@ -32,7 +33,7 @@ sox -n -r 22050 -c 1 -b 16 "$work/mic.wav" synth 4 sine 440 vol 0.5
   echo "wait 300"
   echo "tap 100 173"  # the upper Volume Control's panel
   echo "tap 218 36"   # Play
-  for round in 1 2 3; do
+  for _ in 1 2 3; do
     echo "press 101 38"
     for x in $(seq 101 4 181) $(seq 181 -4 101); do echo "move $x 38"; echo "wait 10"; done
     echo "release 101 38"
