@@ -65,8 +65,9 @@ int main(void) {
   return 0;
 }
 C
-cc -O2 -o "$work/first_frame" "$work/first_frame.c" $(sdl2-config --cflags --libs)
-cc -O2 -o "$work/draw" "$work/draw.c" $(sdl2-config --cflags --libs)
+read -ra sdl_flags <<<"$(sdl2-config --cflags --libs)"
+cc -O2 -o "$work/first_frame" "$work/first_frame.c" "${sdl_flags[@]}"
+cc -O2 -o "$work/draw" "$work/draw.c" "${sdl_flags[@]}"
 export SDL_AUDIODRIVER=dummy
 unset SDL_VIDEODRIVER SDL_RENDER_DRIVER
 xvfb-run -a -s "-screen 0 1024x1280x24 -nolisten tcp" python3 - "$build/zelvatro" "$work" <<'PY'
