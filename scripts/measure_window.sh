@@ -65,7 +65,7 @@ int main(void) {
   return 0;
 }
 C
-read -ra sdl_flags <<<"$(sdl2-config --cflags --libs)"
+read -ra sdl_flags <<<"$(sdl2-config --cflags --libs | tr "\n" " ")"
 cc -O2 -o "$work/first_frame" "$work/first_frame.c" "${sdl_flags[@]}"
 cc -O2 -o "$work/draw" "$work/draw.c" "${sdl_flags[@]}"
 export SDL_AUDIODRIVER=dummy
