@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -42,10 +43,29 @@ void CollectStates(RunResult* r) {
 
 }  // namespace
 
+// A folder of this test process's own: process ids come round again within one
+// run, and a name left behind by an earlier process must never be taken for
+// this one's (a "missing" file that exists). Removed when the process ends.
+const std::string& TempFolder() {
+  static const pid_t owner = getpid();
+  static const std::string folder = [] {
+    const char* dir = std::getenv("TEST_TMPDIR");
+    std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/zv_" + std::to_string(getpid()) + "_XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+      std::perror("mkdtemp");
+      std::abort();
+    }
+    std::atexit([] {
+      std::error_code ignored;
+      if (getpid() == owner) std::filesystem::remove_all(TempFolder(), ignored);
+    });
+    return pattern;
+  }();
+  return folder;
+}
+
 std::string TempPath(const std::string& name) {
-  const char* dir = std::getenv("TEST_TMPDIR");
-  std::string base = dir && *dir ? dir : "/tmp";
-  return base + "/zv_" + std::to_string(getpid()) + "_" + std::to_string(g_counter++) + "_" + name;
+  return TempFolder() + "/" + std::to_string(g_counter++) + "_" + name;
 }
 
 RunResult RunProcess(const std::string& executable, const std::vector<std::string>& args,
