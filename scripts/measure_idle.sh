@@ -6,14 +6,11 @@
 # program and of the server's processes (every thread, from schedstat) over
 # 10 s of idling, beside the same while the loop plays; Play is "heard" when
 # its first sample reaches the sink's monitor. Prints a markdown section.
-#   scripts/measure_idle.sh [BUILD_DIR]     (default build/release)
+#   scripts/measure_idle.sh [build/NAME]     (default build/release)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build/release}"
-if [ ! -x "$build/zelvatro" ]; then
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build" -j "${JOBS:-2}" --target zelvatro >/dev/null
-fi
+[ -x "$build/zelvatro" ] || TARGET=zelvatro scripts/build.sh "${build#build/}" >/dev/null
 for tool in xvfb-run pulseaudio pipewire wireplumber pipewire-pulse dbus-daemon pactl parec; do
   command -v "$tool" >/dev/null || { echo "measure_idle: no $tool" >&2; exit 1; }
 done

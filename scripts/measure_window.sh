@@ -6,14 +6,11 @@
 # the end of a script idle and playing, and the time to draw one changed
 # frame at scale 3 by the software and the OpenGL renderer. Prints a
 # markdown section.
-#   scripts/measure_window.sh [BUILD_DIR]     (default build/release)
+#   scripts/measure_window.sh [build/NAME]     (default build/release)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build/release}"
-if [ ! -x "$build/zelvatro" ]; then
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build" -j "${JOBS:-2}" --target zelvatro >/dev/null
-fi
+[ -x "$build/zelvatro" ] || TARGET=zelvatro scripts/build.sh "${build#build/}" >/dev/null
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 # The minimal program: one frame with the renderer SDL picks, then a line.
