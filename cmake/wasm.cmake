@@ -25,10 +25,6 @@ endif()
 # only there; set for every link, so a bare cmake --build works too.
 set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 
-# Static libraries that call each other: wasm-ld takes the same group flags.
-set(CMAKE_CXX_LINK_GROUP_USING_RESCAN "LINKER:--start-group" "LINKER:--end-group")
-set(CMAKE_CXX_LINK_GROUP_USING_RESCAN_SUPPORTED TRUE)
-
 # Executables run under node with the host's files (scripts, screenshots,
 # recordings); the browser front end links its own executable without this.
 set(ZV_WASM_NODE_LINK -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1)

@@ -8,7 +8,7 @@ gtest_discover_tests(platform_controls_tests)
 # window front end on a private X server where xvfb-run exists.
 if(TARGET frontend_sdl AND TARGET zelvatro_testrun)
   add_executable(gallery_demo gallery_demo.cpp)
-  target_link_libraries(gallery_demo PRIVATE "$<LINK_GROUP:RESCAN,${ZV_DESKTOP_LIBS},${ZV_PLATFORM_LIBS}>")
+  target_link_libraries(gallery_demo PRIVATE frontend_sdl platform)
   add_executable(gallery_tests gallery_test.cpp)
   target_link_libraries(gallery_tests PRIVATE zelvatro_testrun GTest::gtest_main)
   target_compile_definitions(gallery_tests PRIVATE GALLERY_EXE="$<TARGET_FILE:gallery_demo>")
