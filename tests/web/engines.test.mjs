@@ -349,12 +349,7 @@ for (const engine of engines) {
       assert.deepEqual(await page.problems(), []);
     });
 
-    // Runs in Firefox too, as a todo: there its sound device sometimes stops
-    // or never starts (the context stays suspended) under this PulseAudio,
-    // for the sound side to mend.
-    const soundTodo = engine === 'firefox'
-      ? 'Firefox: the sound device sometimes stalls or never starts under PulseAudio here' : undefined;
-    test('Play sounds the native recording sample for sample (private PulseAudio)', { todo: soundTodo }, async () => {
+    test('Play sounds the native recording sample for sample (private PulseAudio)', async () => {
       let s = await state(page);
       const play = rectCentre(windowByText(s, 'Play').rect);
       const wav = join(scratch, 'play.wav');

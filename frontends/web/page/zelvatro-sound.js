@@ -30,6 +30,8 @@ window.ZelvatroSound = function (host) {
     stuck: false,           // the line says that the device does not start
     slowStart: false,       // a start took long: the device is kept running
     askedAt: 0,             // when the device was last made or asked to start
+    movedAt: 0,             // when its position last moved on
+    outputLatency: 0,       // seconds, as last read
     sentAt: new Map(),      // hand-over id: {input, sent}
     changes: [],            // {input, sent, heard}: what a change cost, in page milliseconds
   };
@@ -87,19 +89,35 @@ window.ZelvatroSound = function (host) {
 
   function fromDevice(message) {
     if (message.type === 'position' || message.type === 'need') {
-      if (message.epoch === audio.epoch) audio.position = message.position;
+      if (message.epoch === audio.epoch) follow(message.position);
       if (message.type === 'need') queue(['need']);
     } else if (message.type === 'input') {
       audio.inputSamples += message.samples.length;
       for (const v of message.samples) audio.inputPeak = Math.max(audio.inputPeak, Math.abs(v));
       queue(['input', message.samples]);
     } else if (message.type === 'stats') {
-      if (message.epoch === audio.epoch) audio.position = message.position;
+      if (message.epoch === audio.epoch) follow(message.position);
       for (const { id, frame } of message.applied) noteHeard(id, frame);
       const done = audio.stats.get(message.id);
       audio.stats.delete(message.id);
       if (done) done(message);
     }
+  }
+
+  // The device's position, and when it last moved on.
+  function follow(position) {
+    if (position !== audio.position) audio.movedAt = performance.now();
+    audio.position = position;
+  }
+
+  // Firefox's outputLatency (and getOutputTimestamp()) can hang the page
+  // while its device starts or stalls: it is read only while the device
+  // plays, else the last figure is given.
+  function outputLatency() {
+    const context = audio.context;
+    if (context && context.state === 'running' && performance.now() - audio.movedAt < 300)
+      audio.outputLatency = context.outputLatency || 0;
+    return audio.outputLatency;
   }
 
   // A hand-over the device applied at this frame of its clock: when that is
@@ -108,11 +126,10 @@ window.ZelvatroSound = function (host) {
     const sent = audio.sentAt.get(id);
     audio.sentAt.delete(id);
     if (!sent || !audio.context) return;
-    // By the context's clock and latencies: getOutputTimestamp() can hang
-    // Firefox's page while its device starts.
+    // By the context's clock and latencies, not getOutputTimestamp().
     const context = audio.context;
     const heard = performance.now() + (frame / context.sampleRate - context.currentTime +
-      (context.baseLatency || 0) + (context.outputLatency || 0)) * 1000;
+      (context.baseLatency || 0) + outputLatency()) * 1000;
     if (audio.changes.length < kMaxChanges) audio.changes.push({ ...sent, heard });
   }
 
@@ -308,7 +325,7 @@ window.ZelvatroSound = function (host) {
       state: context ? context.state : 'none',
       sampleRate: context ? context.sampleRate : 0,
       baseLatency: context ? context.baseLatency || 0 : 0,
-      outputLatency: context ? context.outputLatency || 0 : 0,
+      outputLatency: outputLatency(),
       running: audio.run,
       handOvers: audio.handOvers,
       position: audio.position,
