@@ -30,23 +30,25 @@ struct ProgramEntry {
 };
 
 // What one front end brings. Every hook except idle may be nullptr.
+// Filled by name; kind, idle and wave are required, the rest may stay unset
+// (nullptr: the front end has no such step).
 struct FrontEnd {
   FrontEndKind kind;  // the platform's clock: virtual (headless) or real
   // Whether it can run here; false stops the start with message (no display).
-  bool (*available)(std::string* message);
+  bool (*available)(std::string* message) = nullptr;
   // Before the program's setup (the window); false with a message.
-  bool (*open)(const FrontEndOptions& options, std::string* error);
+  bool (*open)(const FrontEndOptions& options, std::string* error) = nullptr;
   // After the program's setup, before its run (the single-instance registry).
-  void (*started)();
+  void (*started)() = nullptr;
   // Undoes open and started, before the platform shuts down.
-  void (*close)();
+  void (*close)() = nullptr;
   IdleHook idle;
   const WaveDriver* wave;
-  int (*listAudioDevices)();  // --list-audio-devices; returns the exit code
+  int (*listAudioDevices)() = nullptr;  // --list-audio-devices; returns the exit code
   // Before anything of the run is opened: when another program already serves
   // this front end's display, hands the start over to it and returns the exit
   // code; -1 goes on with the start.
-  int (*handOver)(const FrontEndOptions& options);
+  int (*handOver)(const FrontEndOptions& options) = nullptr;
 };
 
 // The front ends one executable offers: headless (--headless) and the

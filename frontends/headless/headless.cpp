@@ -15,5 +15,7 @@ void HeadlessIdle() {
 }  // namespace
 
 const FrontEnd kHeadlessFrontEnd = {
-    FrontEndKind::Headless, nullptr, nullptr, nullptr, nullptr, HeadlessIdle, &kVirtualWave, nullptr, nullptr,
+    .kind = FrontEndKind::Headless,
+    .idle = HeadlessIdle,
+    .wave = &kVirtualWave,
 };

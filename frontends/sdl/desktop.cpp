@@ -81,8 +81,14 @@ void Close() {
 }  // namespace
 
 const FrontEnd kSdlFrontEnd = {
-    FrontEndKind::Window, DisplayPresent, Open, nullptr, Close, SdlIdle, &kSdlWave,
-    ListSdlAudioDevices, HandOver,
+    .kind = FrontEndKind::Window,
+    .available = DisplayPresent,
+    .open = Open,
+    .close = Close,
+    .idle = SdlIdle,
+    .wave = &kSdlWave,
+    .listAudioDevices = ListSdlAudioDevices,
+    .handOver = HandOver,
 };
 
 int RunDesktop(int argc, char** argv, const ProgramEntry& program) {

@@ -423,10 +423,30 @@ static uint32_t InOpen(WaveIn* in, uint32_t device, const WaveFormat* format, Wi
 }
 
 static const WaveBackend kSdlBackend = {
-    OutDeviceCount, OutQueryFormat, OutOpen,   OutPrepare, OutUnprepare, OutWrite,
-    OutPause,       OutRestart,     OutReset,  OutClose,   OutPosition,  OutLock,
-    OutUnlock,      OutPaused,      InOpen,    SdlInPrepare, SdlInUnprepare, SdlInAddBuffer,
-    SdlInStart,     SdlInStop,      SdlInReset, SdlInClose, SdlInStarted, SdlInHolds,
+    .outDeviceCount = OutDeviceCount,
+    .outQueryFormat = OutQueryFormat,
+    .outOpen = OutOpen,
+    .outPrepare = OutPrepare,
+    .outUnprepare = OutUnprepare,
+    .outWrite = OutWrite,
+    .outPause = OutPause,
+    .outRestart = OutRestart,
+    .outReset = OutReset,
+    .outClose = OutClose,
+    .outPosition = OutPosition,
+    .outLock = OutLock,
+    .outUnlock = OutUnlock,
+    .outPaused = OutPaused,
+    .inOpen = InOpen,
+    .inPrepare = SdlInPrepare,
+    .inUnprepare = SdlInUnprepare,
+    .inAddBuffer = SdlInAddBuffer,
+    .inStart = SdlInStart,
+    .inStop = SdlInStop,
+    .inReset = SdlInReset,
+    .inClose = SdlInClose,
+    .inStarted = SdlInStarted,
+    .inHolds = SdlInHolds,
 };
 
 // --- Start, stop, list ------------------------------------------------------

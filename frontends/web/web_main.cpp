@@ -239,7 +239,10 @@ bool OpenPage(const FrontEndOptions&, std::string*) {
 }
 
 const FrontEnd kWebFrontEnd = {
-    FrontEndKind::Window, nullptr, OpenPage, nullptr, nullptr, WebIdle, &kWebWave, nullptr, nullptr,
+    .kind = FrontEndKind::Window,
+    .open = OpenPage,
+    .idle = WebIdle,
+    .wave = &kWebWave,
 };
 
 }  // namespace

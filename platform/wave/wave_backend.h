@@ -30,10 +30,10 @@ bool StartWaveBackend(const WaveDriver* driver, const WaveOptions& options, std:
 // Stops the running back end; safe to call twice.
 void StopWaveBackend();
 
-// What a back end provides. wave.cpp has already checked the handle, the
-// header pointer and its size; the back end applies the header rules
-// (platform/wave/wave_queue.h) under its own lock, since its device thread may be
-// returning headers at the same time.
+// What a back end provides, filled by name with every entry set. wave.cpp
+// has already checked the handle, the header pointer and its size; the back
+// end applies the header rules (platform/wave/wave_queue.h) under its own
+// lock, since its device thread may be returning headers at the same time.
 struct WaveBackend {
   uint32_t (*outDeviceCount)();
   uint32_t (*outQueryFormat)(uint32_t device, const WaveFormat* format);

@@ -310,10 +310,30 @@ static void AdvanceTo(void*, uint64_t now) {
 static const ClockClient kClockClient = {NextDue, AdvanceTo, nullptr};
 
 static const WaveBackend kVirtualBackend = {
-    OutDeviceCount, OutQueryFormat, OutOpen,   OutPrepare, OutUnprepare, OutWrite,
-    OutPause,       OutRestart,     OutReset,  OutClose,   OutPosition,  OutLock,
-    OutUnlock,      OutPaused,      InOpen,    InPrepare,  InUnprepare,  InAddBuffer,
-    InStart,        InStop,         InReset,   InClose,    InStarted,    InHolds,
+    .outDeviceCount = OutDeviceCount,
+    .outQueryFormat = OutQueryFormat,
+    .outOpen = OutOpen,
+    .outPrepare = OutPrepare,
+    .outUnprepare = OutUnprepare,
+    .outWrite = OutWrite,
+    .outPause = OutPause,
+    .outRestart = OutRestart,
+    .outReset = OutReset,
+    .outClose = OutClose,
+    .outPosition = OutPosition,
+    .outLock = OutLock,
+    .outUnlock = OutUnlock,
+    .outPaused = OutPaused,
+    .inOpen = InOpen,
+    .inPrepare = InPrepare,
+    .inUnprepare = InUnprepare,
+    .inAddBuffer = InAddBuffer,
+    .inStart = InStart,
+    .inStop = InStop,
+    .inReset = InReset,
+    .inClose = InClose,
+    .inStarted = InStarted,
+    .inHolds = InHolds,
 };
 
 // --- Start and stop ---------------------------------------------------------
