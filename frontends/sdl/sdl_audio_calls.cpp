@@ -32,7 +32,14 @@ struct Calls {
 Calls& g_calls = *new Calls;
 std::atomic<bool> g_stuck{false};
 
+// SDL keeps each thread's error text in storage of its own, which only its
+// own threads free at their end.
+struct FreesSdlThreadStorage {
+  ~FreesSdlThreadStorage() { SDL_TLSCleanup(); }
+};
+
 void Loop(uint64_t generation) {
+  FreesSdlThreadStorage storage;
   std::unique_lock<std::mutex> lock(g_calls.mutex);
   while (generation == g_calls.generation && (!g_calls.quit || !g_calls.queue.empty())) {
     if (g_calls.queue.empty()) {
@@ -136,6 +143,7 @@ void CloseSdlAudioDevice(SDL_AudioDeviceID id, bool capture) {
     pid_t thread = DeviceThread(name);
     std::atomic<bool> closed{false};
     std::thread closer([&] {
+      FreesSdlThreadStorage storage;
       SDL_CloseAudioDevice(id);  // its callback has returned for good
       closed = true;
     });

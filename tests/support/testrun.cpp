@@ -48,7 +48,8 @@ void CollectStates(RunResult* r) {
 // this one's (a "missing" file that exists). Removed when the process ends.
 const std::string& TempFolder() {
   static const pid_t owner = getpid();
-  static const std::string folder = [] {
+  // Never destroyed: the handler that removes it runs after static destructors.
+  static const std::string& folder = *new std::string([] {
     const char* dir = std::getenv("TEST_TMPDIR");
     std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/zv_" + std::to_string(getpid()) + "_XXXXXX";
     if (!mkdtemp(pattern.data())) {
@@ -60,7 +61,7 @@ const std::string& TempFolder() {
       if (getpid() == owner) std::filesystem::remove_all(TempFolder(), ignored);
     });
     return pattern;
-  }();
+  }());
   return folder;
 }
 
