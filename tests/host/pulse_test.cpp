@@ -330,7 +330,7 @@ std::vector<int16_t> ReadWavSamples(const std::string& path) {
 
 // What the server sounded (heard, from..to) against what the program played
 // (from first), letting the server's own underruns through: a run of
-// silence it put in, pushing the rest later or in place of as many samples.
+// silence it put in, after which the sound goes on later or further on.
 struct Comparison {
   size_t compared = 0, differ = 0, firstDiffer = 0, silenced = 0;
   size_t heardAt = SIZE_MAX;  // where the played sample `mark` was heard
@@ -338,6 +338,7 @@ struct Comparison {
 
 Comparison CompareHeard(const std::vector<int16_t>& heard, size_t from, size_t to, const std::vector<int16_t>& played,
                         size_t first, size_t mark) {
+  constexpr size_t kMaxSkip = 22050;
   Comparison c;
   auto same = [&](size_t a, size_t b) {
     size_t n = std::min({size_t(32), to - a, played.size() - b});
@@ -349,11 +350,14 @@ Comparison CompareHeard(const std::vector<int16_t>& heard, size_t from, size_t t
       size_t end = i;
       while (end < to && heard[end] == 0) ++end;
       size_t run = end - i;
-      if (same(end, j) || (j + run < played.size() && same(end, j + run))) {
-        size_t skipped = same(end, j) ? 0 : run;
+      // The first place the sound goes on from: right after the silence (it
+      // pushed the rest later) or up to a second of samples on (it kept time).
+      size_t skipped = 0;
+      while (skipped <= run + kMaxSkip && j + skipped < played.size() && !same(end, j + skipped)) ++skipped;
+      if (skipped <= run + kMaxSkip && j + skipped < played.size()) {
         if (mark >= j && mark < j + skipped) c.heardAt = i + (mark - j);
         j += skipped;
-        c.silenced += run;
+        c.silenced += std::max(run, skipped);
         i = end;
         continue;
       }
