@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"
 scripts/check_graph.sh  # the folders include each other one way only
-scripts/lint.sh         # shellcheck, and clang-format on the files already formatted
+scripts/lint.sh         # the shell scripts checked, and the C++ files already formatted
 
 scripts/build.sh release -DZELVATRO_SANITIZE=OFF -DZELVATRO_TESTS=ON -DZELVATRO_BENCH=ON
 # The web build first: the release tests repeat the end-to-end runs under
