@@ -46,7 +46,7 @@ struct OpenRequest {
 std::deque<OpenRequest> g_openRequests;
 
 std::deque<Step> g_undo, g_redo;
-std::string g_committed;       // the patch at the last commit point
+std::string g_committed;  // the patch at the last commit point
 int32_t g_selectedAtCommit = 0;
 bool g_historyStarted = false;
 
@@ -99,8 +99,12 @@ std::string NewFileIn(const std::string& folder) {
 
 PatchLimits EditorPatchLimits() {
   constexpr int32_t half = kIconSize / 2;
-  return {half, g_diagramWidth - half, half, ReachableBottom() - half,
-          int32_t(g_minFrequency), int32_t(g_sampleRate / 2)};
+  return {half,
+          g_diagramWidth - half,
+          half,
+          ReachableBottom() - half,
+          int32_t(g_minFrequency),
+          int32_t(g_sampleRate / 2)};
 }
 
 void SetStartPatchFile(const std::string& path) { g_startFile = path; }

@@ -56,21 +56,11 @@ struct Command {
   void (*run)(int id);
 };
 const Command kCommands[] = {
-    {ID_QUIT, CloseMainWindow},
-    {IDM_EXIT, CloseMainWindow},
-    {IDM_ABOUT, ShowAboutBox},
-    {ID_DELETE, RunDelete},
-    {ID_ADD_ADDER, RunAdd},
-    {ID_ADD_MULTIPLIER, RunAdd},
-    {ID_ADD_OSCILLATOR, RunAdd},
-    {ID_ADD_NOISE, RunAdd},
-    {ID_ADD_VOLUME, RunAdd},
-    {ID_ADD_MICROPHONE, RunAdd},
-    {ID_EVALUATE, RunEvaluate},
-    {ID_SAVE, RunSave},
-    {ID_UNDO, RunUndo},
-    {ID_REDO, RunRedo},
-    {ID_OPEN_REQUEST, RunOpenRequest},
+    {ID_QUIT, CloseMainWindow},  {IDM_EXIT, CloseMainWindow}, {IDM_ABOUT, ShowAboutBox},
+    {ID_DELETE, RunDelete},      {ID_ADD_ADDER, RunAdd},      {ID_ADD_MULTIPLIER, RunAdd},
+    {ID_ADD_OSCILLATOR, RunAdd}, {ID_ADD_NOISE, RunAdd},      {ID_ADD_VOLUME, RunAdd},
+    {ID_ADD_MICROPHONE, RunAdd}, {ID_EVALUATE, RunEvaluate},  {ID_SAVE, RunSave},
+    {ID_UNDO, RunUndo},          {ID_REDO, RunRedo},          {ID_OPEN_REQUEST, RunOpenRequest},
 };
 
 LResult OnCommand(Window window, WParam wParam, LParam lParam) {
@@ -193,30 +183,16 @@ void ComputeLayout(const Rect& window) {
 
 LResult MainWndProc(Window window, uint32_t message, WParam wParam, LParam lParam) {
   switch (message) {
-    case WM_CREATE:
-      return OnCreate(window);
-    case WM_DESTROY:
-      return OnDestroy();
-    case WM_PAINT:
-      return OnPaint(window);
-    case WM_SETTINGCHANGE:
-      return OnSettingChange(window, wParam, lParam);
-    case WM_COMMAND:
-      return OnCommand(window, wParam, lParam);
-    case WM_TIMER:
-      return OnTimer();
-    case MM_WIM_DATA:
-      return OnWaveIn(lParam);
-    case WM_LBUTTONDOWN:
-      DiagramPointerDown(window, lParam);
-      return 0;
-    case WM_MOUSEMOVE:
-      DiagramPointerMove(window, lParam);
-      return 0;
-    case WM_LBUTTONUP:
-      DiagramPointerUp(window, lParam);
-      return 0;
-    default:
-      return DefWindowProc(window, message, wParam, lParam);
+    case WM_CREATE: return OnCreate(window);
+    case WM_DESTROY: return OnDestroy();
+    case WM_PAINT: return OnPaint(window);
+    case WM_SETTINGCHANGE: return OnSettingChange(window, wParam, lParam);
+    case WM_COMMAND: return OnCommand(window, wParam, lParam);
+    case WM_TIMER: return OnTimer();
+    case MM_WIM_DATA: return OnWaveIn(lParam);
+    case WM_LBUTTONDOWN: DiagramPointerDown(window, lParam); return 0;
+    case WM_MOUSEMOVE: DiagramPointerMove(window, lParam); return 0;
+    case WM_LBUTTONUP: DiagramPointerUp(window, lParam); return 0;
+    default: return DefWindowProc(window, message, wParam, lParam);
   }
 }

@@ -107,8 +107,8 @@ bool InitInstance(Instance instance, int showCommand) {
     return false;
   }
   RegisterClasses();
-  Window window = CreateWindowEx(0, g_mainClassName, g_windowTitle, WS_VISIBLE, CW_USEDEFAULT,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, 0, nullptr);
+  Window window = CreateWindowEx(0, g_mainClassName, g_windowTitle, WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, nullptr, 0, nullptr);
   if (!window) return false;
   ShowWindow(window, showCommand != 0);
   UpdateWindow(window);

@@ -12,8 +12,8 @@ void AudioStateJson(nlohmann::json& state) {
   }
   if (g_inOpen) WaveInGetStarted(g_waveIn, &recording);
   state["audio"] = {
-      {"outputOpen", g_outOpen},     {"outputPaused", paused}, {"outputPosition", position},
-      {"outputLost", lost},
-      {"inputRecording", recording}, {"outCount", g_outCount}, {"inCount", g_inCount},
+      {"outputOpen", g_outOpen}, {"outputPaused", paused},      {"outputPosition", position},
+      {"outputLost", lost},      {"inputRecording", recording}, {"outCount", g_outCount},
+      {"inCount", g_inCount},
   };
 }

@@ -65,8 +65,8 @@ void RunEvaluations(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   if (!g_playing) state.SkipWithError("the patch halted");
-  state.counters["allocations"] = benchmark::Counter(double(g_newCalls - news + fakes::g_allocations - blocks),
-                                                     benchmark::Counter::kAvgIterations);
+  state.counters["allocations"] = benchmark::Counter(
+      double(g_newCalls - news + fakes::g_allocations - blocks), benchmark::Counter::kAvgIterations);
 }
 
 void BM_EvaluateDefaultPlaying(benchmark::State& state) {
@@ -106,7 +106,8 @@ void RunSineVariant(benchmark::State& state, SineVariant variant) {
   g_sampleRate = 22050;
   const float effective = OscillatorFrequency(OscillatorCycles(600));
   std::vector<float> x(kSamplesPerBlock);
-  for (int32_t i = 0; i < kSamplesPerBlock; i++) x[size_t(i)] = (float(i) * effective) * (6.283185f / 22050.0f) + 0.0f;
+  for (int32_t i = 0; i < kSamplesPerBlock; i++)
+    x[size_t(i)] = (float(i) * effective) * (6.283185f / 22050.0f) + 0.0f;
   std::vector<int16_t> out(x.size());
   int64_t recomputed = 0;
   for (auto _ : state) {
@@ -168,8 +169,8 @@ int main(int argc, char** argv) {
   benchmark::AddCustomContext("simd", SimdName(ChosenSimd()));
   const SineVariant* variants;
   for (int32_t v = 0, n = SineVariants(&variants); v < n; v++)
-    benchmark::RegisterBenchmark((std::string("BM_OscillatorSineVariant/") + variants[v].name).c_str(), RunSineVariant,
-                                 variants[v]);
+    benchmark::RegisterBenchmark((std::string("BM_OscillatorSineVariant/") + variants[v].name).c_str(),
+                                 RunSineVariant, variants[v]);
   RatioReporter reporter(color, PrintRatios);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

@@ -86,7 +86,8 @@ struct Moves {
 Moves SliderMoves() {
   const Window knob = GetDlgItem(g_panel, IDC_KNOB);
   const Rect r = GetClientRect(knob);
-  const int y = (r.top + r.bottom) / 2, xs[2] = {r.left + (r.right - r.left) / 4, r.left + 3 * (r.right - r.left) / 4};
+  const int y = (r.top + r.bottom) / 2,
+            xs[2] = {r.left + (r.right - r.left) / 4, r.left + 3 * (r.right - r.left) / 4};
   SendMessage(knob, WM_LBUTTONDOWN, 0, MakePointParam(xs[0], y));
   PumpPendingMessages();
   int at = 0;

@@ -22,11 +22,11 @@ void BuildFullPatch() {
     int32_t param, waveform;
   };
   const Entry entries[kMaxModules] = {
-      {AddSpeaker, 1, 0},  {AddAdder, 0, 0},      {AddMultiplier, 0, 0}, {AddAdder, 0, 0},
-      {AddVolume, 60, 0},  {AddMultiplier, 0, 0}, {AddAdder, 0, 0},      {AddVolume, 50, 0},
-      {AddVolume, 40, 0},  {AddVolume, 70, 0},    {AddVolume, 80, 0},    {AddVolume, 30, 0},
-      {AddVolume, 90, 0},  {AddOscillator, 440, 1}, {AddOscillator, 600, 1}, {AddOscillator, 4, 1},
-      {AddNoise, 0, 0},    {AddOscillator, 1000, 2}, {AddOscillator, 220, 3}, {AddNoise, 0, 0},
+      {AddSpeaker, 1, 0}, {AddAdder, 0, 0},         {AddMultiplier, 0, 0},   {AddAdder, 0, 0},
+      {AddVolume, 60, 0}, {AddMultiplier, 0, 0},    {AddAdder, 0, 0},        {AddVolume, 50, 0},
+      {AddVolume, 40, 0}, {AddVolume, 70, 0},       {AddVolume, 80, 0},      {AddVolume, 30, 0},
+      {AddVolume, 90, 0}, {AddOscillator, 440, 1},  {AddOscillator, 600, 1}, {AddOscillator, 4, 1},
+      {AddNoise, 0, 0},   {AddOscillator, 1000, 2}, {AddOscillator, 220, 3}, {AddNoise, 0, 0},
   };
   for (int32_t i = 0; i < kMaxModules; i++) {
     entries[i].add(i, 100, 100);

@@ -79,10 +79,11 @@ int main() {
   uint64_t granted = steps[steps.size() / 2];
   double callbackMs = 1000.0 * double(granted) / kRate;
   double worst = waits.back();
-  std::printf("{\"driver\": \"%s\", \"samples_per_callback\": %llu, \"callback_ms\": %.2f, "
-              "\"wait_median_ms\": %.2f, \"wait_max_ms\": %.2f, \"bound_ms\": %.2f}\n",
-              SDL_GetCurrentAudioDriver(), (unsigned long long)granted, callbackMs,
-              waits[waits.size() / 2], worst, worst + callbackMs);
+  std::printf(
+      "{\"driver\": \"%s\", \"samples_per_callback\": %llu, \"callback_ms\": %.2f, "
+      "\"wait_median_ms\": %.2f, \"wait_max_ms\": %.2f, \"bound_ms\": %.2f}\n",
+      SDL_GetCurrentAudioDriver(), (unsigned long long)granted, callbackMs, waits[waits.size() / 2], worst,
+      worst + callbackMs);
   WaveOutReset(out);
   WaveOutUnprepareHeader(out, &header, sizeof header);
   WaveOutClose(out);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include "platform/core/types.h"
 
-void PaintDiagram(Window window);               // WM_PAINT
+void PaintDiagram(Window window);                       // WM_PAINT
 void DiagramPointerDown(Window window, LParam lParam);  // WM_LBUTTONDOWN
 void DiagramPointerMove(Window window, LParam lParam);  // WM_MOUSEMOVE
 void DiagramPointerUp(Window window, LParam lParam);    // WM_LBUTTONUP

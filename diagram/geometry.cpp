@@ -18,6 +18,5 @@ int32_t InputRow(int32_t module, uint32_t k) {
 
 bool InHitArea(int32_t module, int32_t x, int32_t y) {
   const int32_t* r = g_modules[module].rect;
-  return r[kLeft] - kMarkerWidth < x && x < r[kRight] + kMarkerWidth && r[kTop] < y &&
-         y < r[kBottom];
+  return r[kLeft] - kMarkerWidth < x && x < r[kRight] + kMarkerWidth && r[kTop] < y && y < r[kBottom];
 }

@@ -52,9 +52,8 @@ void DrawOutput(int32_t i) {
   if (m.outputCount == 0 || m.outputs[0] != -1) return;
   int32_t right = m.rect[kRight], cy = CentreRow(i);
   if (i == g_selected && g_connecting && !g_dragFromInput) {
-    DrawStrip({right, cy - kMarkerHalf}, {right, cy + kMarkerHalf},
-              {g_pointerX, g_pointerY + kMarkerHalf}, {g_pointerX, g_pointerY - kMarkerHalf},
-              g_greenBrush);
+    DrawStrip({right, cy - kMarkerHalf}, {right, cy + kMarkerHalf}, {g_pointerX, g_pointerY + kMarkerHalf},
+              {g_pointerX, g_pointerY - kMarkerHalf}, g_greenBrush);
     DrawMarker(g_pointerX, g_pointerY);
   } else {
     DrawMarker(right, cy - kMarkerHalf);
@@ -68,8 +67,8 @@ bool IsHighlightedSource(int32_t source) {
 void DrawLink(int32_t i, int32_t y, int32_t source) {
   int32_t left = g_modules[i].rect[kLeft];
   int32_t sourceRight = g_modules[source].rect[kRight], sourceRow = CentreRow(source);
-  DrawStrip({left, y + 1}, {left, y - 1}, {sourceRight, sourceRow - 1},
-            {sourceRight, sourceRow + 1}, IsHighlightedSource(source) ? g_redBrush : g_greenBrush);
+  DrawStrip({left, y + 1}, {left, y - 1}, {sourceRight, sourceRow - 1}, {sourceRight, sourceRow + 1},
+            IsHighlightedSource(source) ? g_redBrush : g_greenBrush);
 }
 
 void DrawInput(int32_t i, uint32_t k) {

@@ -28,18 +28,15 @@ bool SimdRuns(SimdVariant variant);  // this processor can run it
 // BLOCK_LOOP(Name, Steps, (parameters), (arguments)) defines Name, which runs
 // Steps (an always_inline function) as compiled for the chosen variant.
 #ifdef SIMD_X86_VARIANTS
-#define BLOCK_LOOP(name, steps, params, args)                    \
+#define BLOCK_LOOP(name, steps, params, args)                   \
   AVX512_TARGET auto name##Avx512 params { return steps args; } \
   AVX2_TARGET auto name##Avx2 params { return steps args; }     \
   auto name##Baseline params { return steps args; }             \
   auto name params {                                            \
     switch (ChosenSimd()) {                                     \
-      case kSimdAvx512:                                         \
-        return name##Avx512 args;                               \
-      case kSimdAvx2:                                           \
-        return name##Avx2 args;                                 \
-      default:                                                  \
-        return name##Baseline args;                             \
+      case kSimdAvx512: return name##Avx512 args;               \
+      case kSimdAvx2: return name##Avx2 args;                   \
+      default: return name##Baseline args;                      \
     }                                                           \
   }
 #else

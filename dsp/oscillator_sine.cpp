@@ -48,7 +48,8 @@ inline double Approx(double x) {
   const double p = ((kS3 + kS5 * z) + z2 * (kS7 + kS9 * z)) + z4 * ((kS11 + kS13 * z) + z2 * kS15);
   const double s = r + (r * z) * p;
   // sin(x) = (-1)^k sin(r): k's lowest bit becomes the sign bit.
-  return __builtin_bit_cast(double, __builtin_bit_cast(uint64_t, s) ^ (__builtin_bit_cast(uint64_t, y) << 63));
+  return __builtin_bit_cast(double,
+                            __builtin_bit_cast(uint64_t, s) ^ (__builtin_bit_cast(uint64_t, y) << 63));
 }
 
 inline int16_t Level(float t) { return t < 0.0f ? int16_t(-kSquareLevel) : kSquareLevel; }
@@ -90,7 +91,8 @@ template <bool kSquare>
 using RunFn = int32_t (*)(const float*, int16_t*, int32_t);
 
 // Runs of 1024, so that a flagged angle costs a second pass over a short run.
-inline int32_t Samples(RunFn sine, RunFn square, const float* angles, int16_t* out, int32_t count, bool isSquare) {
+inline int32_t Samples(RunFn sine, RunFn square, const float* angles, int16_t* out, int32_t count,
+                       bool isSquare) {
   constexpr int32_t kRun = 1024;
   int32_t recomputed = 0;
   for (int32_t start = 0; start < count; start += kRun) {
@@ -124,7 +126,8 @@ inline v128_t ApproxTwo(v128_t x) {
 
 // float(two doubles) of each half, as one vector of four floats.
 inline v128_t Floats(v128_t low, v128_t high) {
-  return wasm_i32x4_shuffle(wasm_f32x4_demote_f64x2_zero(low), wasm_f32x4_demote_f64x2_zero(high), 0, 1, 4, 5);
+  return wasm_i32x4_shuffle(wasm_f32x4_demote_f64x2_zero(low), wasm_f32x4_demote_f64x2_zero(high), 0, 1, 4,
+                            5);
 }
 
 // Guarded() for angles[i..i+3]; returns the four flags as lanes of -1 or 0.
@@ -132,11 +135,14 @@ template <bool kSquare>
 inline v128_t GuardedFour(const float* angles, int16_t* out) {
   const v128_t a = wasm_v128_load(angles);
   const v128_t amplitude = wasm_f64x2_splat(kAmplitude), margin = wasm_f64x2_splat(kMargin);
-  const v128_t aLow = wasm_f64x2_promote_low_f32x4(a), aHigh = wasm_f64x2_promote_low_f32x4(wasm_i32x4_shuffle(a, a, 2, 3, 2, 3));
-  const v128_t tLow = wasm_f64x2_mul(ApproxTwo(aLow), amplitude), tHigh = wasm_f64x2_mul(ApproxTwo(aHigh), amplitude);
+  const v128_t aLow = wasm_f64x2_promote_low_f32x4(a),
+               aHigh = wasm_f64x2_promote_low_f32x4(wasm_i32x4_shuffle(a, a, 2, 3, 2, 3));
+  const v128_t tLow = wasm_f64x2_mul(ApproxTwo(aLow), amplitude),
+               tHigh = wasm_f64x2_mul(ApproxTwo(aHigh), amplitude);
   const v128_t scale = wasm_i32x4_min(a, wasm_i32x4_splat(kOneBits));
   const v128_t mLow = wasm_f64x2_mul(margin, wasm_f64x2_promote_low_f32x4(scale));
-  const v128_t mHigh = wasm_f64x2_mul(margin, wasm_f64x2_promote_low_f32x4(wasm_i32x4_shuffle(scale, scale, 2, 3, 2, 3)));
+  const v128_t mHigh =
+      wasm_f64x2_mul(margin, wasm_f64x2_promote_low_f32x4(wasm_i32x4_shuffle(scale, scale, 2, 3, 2, 3)));
   const v128_t low = Floats(wasm_f64x2_sub(tLow, mLow), wasm_f64x2_sub(tHigh, mHigh));
   const v128_t high = Floats(wasm_f64x2_add(tLow, mLow), wasm_f64x2_add(tHigh, mHigh));
   v128_t samples, differs;

@@ -116,10 +116,12 @@ BLOCK_STEPS void ProductSteps(const int16_t* a, const int16_t* b, int16_t* out, 
   const v128_t minA = wasm_i32x4_splat(p.minA), minB = wasm_i32x4_splat(p.minB);
   auto product = [&](v128_t x, v128_t y) {
     const v128_t na = wasm_f32x4_sub(
-        wasm_f32x4_mul(wasm_f32x4_mul(wasm_f32x4_convert_i32x4(wasm_i32x4_sub(x, minA)), wasm_f32x4_splat(p.kA)),
-                       wasm_f32x4_splat(2.0f)),
+        wasm_f32x4_mul(
+            wasm_f32x4_mul(wasm_f32x4_convert_i32x4(wasm_i32x4_sub(x, minA)), wasm_f32x4_splat(p.kA)),
+            wasm_f32x4_splat(2.0f)),
         wasm_f32x4_splat(1.0f));
-    const v128_t nb = wasm_f32x4_mul(wasm_f32x4_convert_i32x4(wasm_i32x4_sub(y, minB)), wasm_f32x4_splat(p.kB));
+    const v128_t nb =
+        wasm_f32x4_mul(wasm_f32x4_convert_i32x4(wasm_i32x4_sub(y, minB)), wasm_f32x4_splat(p.kB));
     const v128_t r = wasm_f32x4_add(wasm_f32x4_mul(wasm_f32x4_mul(na, nb), wasm_f32x4_splat(p.scale)),
                                     wasm_f32x4_splat(p.offset));
     return TruncateSmall(wasm_f32x4_pmax(wasm_f32x4_pmin(r, wasm_f32x4_splat(float(kProductLimit))),
@@ -130,7 +132,8 @@ BLOCK_STEPS void ProductSteps(const int16_t* a, const int16_t* b, int16_t* out, 
     const v128_t low = product(wasm_i32x4_extend_low_i16x8(x), wasm_i32x4_extend_low_i16x8(y));
     const v128_t high = product(wasm_i32x4_extend_high_i16x8(x), wasm_i32x4_extend_high_i16x8(y));
     // The low halves, as int16_t() takes them (+32768 becomes -32768).
-    wasm_v128_store(out + i, wasm_i8x16_shuffle(low, high, 0, 1, 4, 5, 8, 9, 12, 13, 16, 17, 20, 21, 24, 25, 28, 29));
+    wasm_v128_store(out + i,
+                    wasm_i8x16_shuffle(low, high, 0, 1, 4, 5, 8, 9, 12, 13, 16, 17, 20, 21, 24, 25, 28, 29));
   }
 }
 #else
@@ -160,9 +163,9 @@ BLOCK_STEPS void NoiseEight(const uint32_t* draws, int16_t* out) {
       return wasm_f32x4_demote_f64x2_zero(wasm_f64x2_trunc(
           wasm_f64x2_mul(wasm_f64x2_sub(wasm_f64x2_splat(0.5), f), wasm_f64x2_splat(kNoiseSpan))));
     };
-    return TruncateSmall(wasm_i32x4_shuffle(two(wasm_f64x2_promote_low_f32x4(x)),
-                                            two(wasm_f64x2_promote_low_f32x4(wasm_i32x4_shuffle(x, x, 2, 3, 2, 3))),
-                                            0, 1, 4, 5));
+    return TruncateSmall(wasm_i32x4_shuffle(
+        two(wasm_f64x2_promote_low_f32x4(x)),
+        two(wasm_f64x2_promote_low_f32x4(wasm_i32x4_shuffle(x, x, 2, 3, 2, 3))), 0, 1, 4, 5));
   };
   wasm_v128_store(out, wasm_i16x8_narrow_i32x4(four(wasm_v128_load(draws)), four(wasm_v128_load(draws + 4))));
 }
@@ -177,8 +180,10 @@ BLOCK_STEPS void NoiseSteps(uint32_t seed, int16_t* out) {
   for (int32_t k = 0; k < kNoiseLanes; k++) draws[k] = seed = seed * kNoiseMul + kNoiseAdd;
   for (int32_t start = 0; start < kSamplesPerBlock; start += kRun) {
     if (start > 0)
-      for (int32_t k = 0; k < kNoiseLanes; k++) draws[k] = draws[kRun - kNoiseLanes + k] * kNoiseJump.mul + kNoiseJump.add;
-    for (int32_t i = kNoiseLanes; i < kRun; i++) draws[i] = draws[i - kNoiseLanes] * kNoiseJump.mul + kNoiseJump.add;
+      for (int32_t k = 0; k < kNoiseLanes; k++)
+        draws[k] = draws[kRun - kNoiseLanes + k] * kNoiseJump.mul + kNoiseJump.add;
+    for (int32_t i = kNoiseLanes; i < kRun; i++)
+      draws[i] = draws[i - kNoiseLanes] * kNoiseJump.mul + kNoiseJump.add;
 #ifdef __wasm_simd128__
     for (int32_t i = 0; i < kRun; i += 8) NoiseEight(draws + i, out + start + i);
 #else

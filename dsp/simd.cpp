@@ -28,7 +28,8 @@ SimdVariant Choose() {
     std::fprintf(stderr, "ZELVATRO_SIMD=%s: this processor cannot run it; using %s\n", wanted, kNames[best]);
     return best;
   }
-  std::fprintf(stderr, "ZELVATRO_SIMD=%s: not one of avx512, avx2, baseline; using %s\n", wanted, kNames[best]);
+  std::fprintf(stderr, "ZELVATRO_SIMD=%s: not one of avx512, avx2, baseline; using %s\n", wanted,
+               kNames[best]);
   return best;
 }
 

@@ -29,12 +29,8 @@ static LResult OnAdderPaint(Window window) {
 
 static LResult OnAdderCommand(Window window, WParam wParam) {
   switch (LowWord(wParam)) {
-    case IDC_HELP:
-      HelpCommand(window, IDD_HELP_ADDER);
-      break;
-    case IDC_PLAY:
-      PlayCommand();
-      break;
+    case IDC_HELP: HelpCommand(window, IDD_HELP_ADDER); break;
+    case IDC_PLAY: PlayCommand(); break;
   }
   return 0;
 }
@@ -45,18 +41,13 @@ static LResult OnAdderColor(WParam surface) {
 
 LResult AdderPanelProc(Window window, uint32_t message, WParam wParam, LParam lParam) {
   switch (message) {
-    case WM_CREATE:
-      return OnAdderCreate(window);
-    case WM_PAINT:
-      return OnAdderPaint(window);
-    case WM_COMMAND:
-      return OnAdderCommand(window, wParam);
+    case WM_CREATE: return OnAdderCreate(window);
+    case WM_PAINT: return OnAdderPaint(window);
+    case WM_COMMAND: return OnAdderCommand(window, wParam);
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-      return OnAdderColor(wParam);
-    default:
-      return DefWindowProc(window, message, wParam, lParam);
+    case WM_CTLCOLORSTATIC: return OnAdderColor(wParam);
+    default: return DefWindowProc(window, message, wParam, lParam);
   }
 }

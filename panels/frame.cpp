@@ -18,10 +18,10 @@ Window g_helpButton = nullptr;
 
 void SetPanelCaption(const char16_t* caption) { SetWindowText(g_mainWindow, caption); }
 
-static Window CreateFrameButton(Window panel, const char16_t* text, int32_t x, int32_t y,
-                                int id, uint32_t style) {
-  return CreateWindowEx(0, kButtonClass, text, WS_CHILD | WS_VISIBLE | style, x, y,
-                        kFrameButtonWidth, kFrameButtonHeight, panel, id, nullptr);
+static Window CreateFrameButton(Window panel, const char16_t* text, int32_t x, int32_t y, int id,
+                                uint32_t style) {
+  return CreateWindowEx(0, kButtonClass, text, WS_CHILD | WS_VISIBLE | style, x, y, kFrameButtonWidth,
+                        kFrameButtonHeight, panel, id, nullptr);
 }
 
 void CreateFrameButtons(Window panel, const Rect& client, uint32_t style) {
@@ -78,8 +78,7 @@ void DrawPanelOutline(Surface* surface, const Rect& client) {
   Polyline(surface, outline, 5);
 }
 
-LResult AnswerControlColor(WParam surface, Color text, const Color* background, Font* font,
-                           Brush* brush) {
+LResult AnswerControlColor(WParam surface, Color text, const Color* background, Font* font, Brush* brush) {
   Surface* control = reinterpret_cast<Surface*>(surface);
   SetTextColor(control, text);
   if (background != nullptr) SetBkColor(control, *background);

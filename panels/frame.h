@@ -35,5 +35,4 @@ void DrawPanelOutline(Surface* surface, const Rect& client);
 
 // Answers a control-colour message: text colour, the background colour when
 // one is given, the font when one is given; returns the brush.
-LResult AnswerControlColor(WParam surface, Color text, const Color* background, Font* font,
-                           Brush* brush);
+LResult AnswerControlColor(WParam surface, Color text, const Color* background, Font* font, Brush* brush);

@@ -31,12 +31,8 @@ static LResult OnPaint(Window window) {
 
 static LResult OnCommand(Window window, WParam wParam, int helpDialog) {
   switch (LowWord(wParam)) {
-    case IDC_HELP:
-      HelpCommand(window, helpDialog);
-      break;
-    case IDC_PLAY:
-      PlayCommand();
-      break;
+    case IDC_HELP: HelpCommand(window, helpDialog); break;
+    case IDC_PLAY: PlayCommand(); break;
   }
   return 0;
 }
@@ -48,18 +44,13 @@ static LResult OnColor(WParam surface) {
 LResult FullTracePanelMessage(Window window, uint32_t message, WParam wParam, LParam lParam,
                               const char16_t* caption, int helpDialog) {
   switch (message) {
-    case WM_CREATE:
-      return OnCreate(window, caption);
-    case WM_PAINT:
-      return OnPaint(window);
-    case WM_COMMAND:
-      return OnCommand(window, wParam, helpDialog);
+    case WM_CREATE: return OnCreate(window, caption);
+    case WM_PAINT: return OnPaint(window);
+    case WM_COMMAND: return OnCommand(window, wParam, helpDialog);
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-      return OnColor(wParam);
-    default:
-      return DefWindowProc(window, message, wParam, lParam);
+    case WM_CTLCOLORSTATIC: return OnColor(wParam);
+    default: return DefWindowProc(window, message, wParam, lParam);
   }
 }

@@ -18,11 +18,8 @@ static intptr_t OnHelpCommand(Window dialog, WParam wParam) {
 
 intptr_t HelpDialogProc(Window dialog, uint32_t message, WParam wParam, LParam) {
   switch (message) {
-    case WM_INITDIALOG:
-      return OnHelpInit(dialog);
-    case WM_COMMAND:
-      return OnHelpCommand(dialog, wParam);
-    default:
-      return 0;
+    case WM_INITDIALOG: return OnHelpInit(dialog);
+    case WM_COMMAND: return OnHelpCommand(dialog, wParam);
+    default: return 0;
   }
 }

@@ -3,6 +3,5 @@
 #include "resources/ids.h"
 
 LResult MicrophonePanelProc(Window window, uint32_t message, WParam wParam, LParam lParam) {
-  return FullTracePanelMessage(window, message, wParam, lParam, u"ZV - Microphone",
-                               IDD_HELP_MICROPHONE);
+  return FullTracePanelMessage(window, message, wParam, lParam, u"ZV - Microphone", IDD_HELP_MICROPHONE);
 }

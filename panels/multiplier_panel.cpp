@@ -33,12 +33,8 @@ static LResult OnMultiplierPaint(Window window) {
 
 static LResult OnMultiplierCommand(Window window, WParam wParam) {
   switch (LowWord(wParam)) {
-    case IDC_HELP:
-      HelpCommand(window, IDD_HELP_MULTIPLIER);
-      break;
-    case IDC_PLAY:
-      PlayCommand();
-      break;
+    case IDC_HELP: HelpCommand(window, IDD_HELP_MULTIPLIER); break;
+    case IDC_PLAY: PlayCommand(); break;
   }
   return 0;
 }
@@ -49,18 +45,13 @@ static LResult OnMultiplierColor(WParam surface) {
 
 LResult MultiplierPanelProc(Window window, uint32_t message, WParam wParam, LParam lParam) {
   switch (message) {
-    case WM_CREATE:
-      return OnMultiplierCreate(window);
-    case WM_PAINT:
-      return OnMultiplierPaint(window);
-    case WM_COMMAND:
-      return OnMultiplierCommand(window, wParam);
+    case WM_CREATE: return OnMultiplierCreate(window);
+    case WM_PAINT: return OnMultiplierPaint(window);
+    case WM_COMMAND: return OnMultiplierCommand(window, wParam);
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-      return OnMultiplierColor(wParam);
-    default:
-      return DefWindowProc(window, message, wParam, lParam);
+    case WM_CTLCOLORSTATIC: return OnMultiplierColor(wParam);
+    default: return DefWindowProc(window, message, wParam, lParam);
   }
 }

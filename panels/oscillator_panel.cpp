@@ -29,8 +29,8 @@ static int32_t Column(double factor, const Rect& client) {
   return int32_t(double(kKnobSize) * factor + double(client.left + 2));
 }
 
-static Window MakeControl(Window panel, const char16_t* cls, const char16_t* text, uint32_t style,
-                          int32_t x, int32_t y, int32_t cx, int32_t cy, int id) {
+static Window MakeControl(Window panel, const char16_t* cls, const char16_t* text, uint32_t style, int32_t x,
+                          int32_t y, int32_t cx, int32_t cy, int id) {
   return CreateWindowEx(0, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, cx, cy, panel, id, nullptr);
 }
 
@@ -48,20 +48,20 @@ static void CreateOscillatorControls(Window w, const Rect& r) {
   CreateFrameButtons(w, r, BS_PUSHBUTTON);
   g_rangeX1 = MakeControl(w, kButtonClass, u"X1", radio | WS_GROUP, rangeX, top, kOscButtonWidth,
                           kOscRowHeight, IDC_RANGE_X1);
-  g_rangeX10 = MakeControl(w, kButtonClass, u"x 10", radio, rangeX, top + 20, kOscButtonWidth,
-                           kOscRowHeight, IDC_RANGE_X10);
+  g_rangeX10 = MakeControl(w, kButtonClass, u"x 10", radio, rangeX, top + 20, kOscButtonWidth, kOscRowHeight,
+                           IDC_RANGE_X10);
   g_rangeX100 = MakeControl(w, kButtonClass, u"x 100", radio, rangeX, top + 40, kOscButtonWidth,
                             kOscRowHeight, IDC_RANGE_X100);
-  g_frequencyEdit = MakeControl(w, kEditClass, u"Frequency", box, left, top + k + 1, k,
-                                kOscRowHeight, IDC_FREQ_EDIT);
-  g_phaseEdit = MakeControl(w, kEditClass, u"Phase", box, phaseX, top + k + 1, k, kOscRowHeight,
-                            IDC_PHASE_EDIT);
-  g_sineButton = MakeControl(w, kButtonClass, u"Sine", radio | WS_GROUP, waveX, top,
-                             kOscButtonWidth, kOscRowHeight, IDC_SINE);
+  g_frequencyEdit =
+      MakeControl(w, kEditClass, u"Frequency", box, left, top + k + 1, k, kOscRowHeight, IDC_FREQ_EDIT);
+  g_phaseEdit =
+      MakeControl(w, kEditClass, u"Phase", box, phaseX, top + k + 1, k, kOscRowHeight, IDC_PHASE_EDIT);
+  g_sineButton = MakeControl(w, kButtonClass, u"Sine", radio | WS_GROUP, waveX, top, kOscButtonWidth,
+                             kOscRowHeight, IDC_SINE);
   g_squareButton = MakeControl(w, kButtonClass, u"Square", radio, waveX, top + 20, kOscButtonWidth,
                                kOscRowHeight, IDC_SQUARE);
-  g_triangleButton = MakeControl(w, kButtonClass, u"Triangle", radio, waveX, top + 40,
-                                 kOscButtonWidth, kOscRowHeight, IDC_TRIANGLE);
+  g_triangleButton = MakeControl(w, kButtonClass, u"Triangle", radio, waveX, top + 40, kOscButtonWidth,
+                                 kOscRowHeight, IDC_TRIANGLE);
 }
 
 static bool IsChecked(Window button) { return SendMessage(button, BM_GETCHECK, 0, 0) == BST_CHECKED; }
@@ -185,27 +185,13 @@ static void ChooseWaveform(int32_t waveform) {
 
 static LResult OnOscillatorCommand(Window window, WParam wParam) {
   switch (LowWord(wParam)) {
-    case IDC_FREQ_EDIT:
-      OnFrequencyBox();
-      break;
-    case IDC_PHASE_EDIT:
-      OnPhaseBox();
-      break;
-    case IDC_SINE:
-      ChooseWaveform(1);
-      break;
-    case IDC_SQUARE:
-      ChooseWaveform(2);
-      break;
-    case IDC_TRIANGLE:
-      ChooseWaveform(3);
-      break;
-    case IDC_HELP:
-      HelpCommand(window, IDD_HELP_OSCILLATOR);
-      break;
-    case IDC_PLAY:
-      PlayCommand();
-      break;
+    case IDC_FREQ_EDIT: OnFrequencyBox(); break;
+    case IDC_PHASE_EDIT: OnPhaseBox(); break;
+    case IDC_SINE: ChooseWaveform(1); break;
+    case IDC_SQUARE: ChooseWaveform(2); break;
+    case IDC_TRIANGLE: ChooseWaveform(3); break;
+    case IDC_HELP: HelpCommand(window, IDD_HELP_OSCILLATOR); break;
+    case IDC_PLAY: PlayCommand(); break;
   }
   return 0;
 }
@@ -250,26 +236,19 @@ static LResult OnOscillatorPaint(Window window) {
 static LResult OnOscillatorColor(WParam surface, LParam lParam) {
   Window control = WindowFromParam(lParam);
   bool box = control == g_frequencyEdit || control == g_phaseEdit;
-  return AnswerControlColor(surface, kPanelBlack, &kPanelWhite, box ? nullptr : g_smallFont,
-                            g_whiteBrush);
+  return AnswerControlColor(surface, kPanelBlack, &kPanelWhite, box ? nullptr : g_smallFont, g_whiteBrush);
 }
 
 LResult OscillatorPanelProc(Window window, uint32_t message, WParam wParam, LParam lParam) {
   switch (message) {
-    case WM_CREATE:
-      return OnOscillatorCreate(window);
-    case WM_PAINT:
-      return OnOscillatorPaint(window);
-    case WM_COMMAND:
-      return OnOscillatorCommand(window, wParam);
-    case WM_HSCROLL:
-      return OnOscillatorScroll(lParam);
+    case WM_CREATE: return OnOscillatorCreate(window);
+    case WM_PAINT: return OnOscillatorPaint(window);
+    case WM_COMMAND: return OnOscillatorCommand(window, wParam);
+    case WM_HSCROLL: return OnOscillatorScroll(lParam);
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-      return OnOscillatorColor(wParam, lParam);
-    default:
-      return DefWindowProc(window, message, wParam, lParam);
+    case WM_CTLCOLORSTATIC: return OnOscillatorColor(wParam, lParam);
+    default: return DefWindowProc(window, message, wParam, lParam);
   }
 }

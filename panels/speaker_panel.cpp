@@ -34,9 +34,9 @@ static LResult OnSpeakerCreate(Window window) {
   CreateFrameButtons(window, client, BS_DEFPUSHBUTTON);
   for (int i = 0; i < 3; i++) {
     const ZoomChoice& c = kZoomChoices[i];
-    g_zoomButtons[i] = CreateWindowEx(0, kButtonClass, c.text, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON,
-                                      client.left + c.x, client.top + 2, kZoomButtonWidth,
-                                      kZoomButtonHeight, window, c.id, nullptr);
+    g_zoomButtons[i] =
+        CreateWindowEx(0, kButtonClass, c.text, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, client.left + c.x,
+                       client.top + 2, kZoomButtonWidth, kZoomButtonHeight, window, c.id, nullptr);
   }
   for (int i = 0; i < 3; i++) {
     if (kZoomChoices[i].zoom == zoom) SendMessage(g_zoomButtons[i], BM_SETCHECK, BST_CHECKED, 0);
@@ -53,8 +53,8 @@ static LResult OnSpeakerPaint(Window window) {
   Rect client = GetClientRect(window);
   FillRect(surface, client, g_blackBrush);
   const Module& speaker = g_modules[0];
-  DrawTrace(window, surface, speaker.samples, g_panelHeight / 3, g_panelWidth,
-            2 * g_panelHeight / 3, uint32_t(speaker.param));
+  DrawTrace(window, surface, speaker.samples, g_panelHeight / 3, g_panelWidth, 2 * g_panelHeight / 3,
+            uint32_t(speaker.param));
   DrawPanelOutline(surface, client);
   EndPaint(window, &paint);
   return 0;
@@ -69,21 +69,11 @@ static void ChooseZoom(Window window, int32_t zoom) {
 
 static LResult OnSpeakerCommand(Window window, WParam wParam) {
   switch (LowWord(wParam)) {
-    case IDC_ZOOM_X1:
-      ChooseZoom(window, 1);
-      break;
-    case IDC_ZOOM_X8:
-      ChooseZoom(window, 8);
-      break;
-    case IDC_ZOOM_X32:
-      ChooseZoom(window, 32);
-      break;
-    case IDC_HELP:
-      HelpCommand(window, IDD_HELP_SPEAKER);
-      break;
-    case IDC_PLAY:
-      PlayCommand();
-      break;
+    case IDC_ZOOM_X1: ChooseZoom(window, 1); break;
+    case IDC_ZOOM_X8: ChooseZoom(window, 8); break;
+    case IDC_ZOOM_X32: ChooseZoom(window, 32); break;
+    case IDC_HELP: HelpCommand(window, IDD_HELP_SPEAKER); break;
+    case IDC_PLAY: PlayCommand(); break;
   }
   return 0;
 }
@@ -94,18 +84,13 @@ static LResult OnSpeakerColor(WParam surface) {
 
 LResult SpeakerPanelProc(Window window, uint32_t message, WParam wParam, LParam lParam) {
   switch (message) {
-    case WM_CREATE:
-      return OnSpeakerCreate(window);
-    case WM_PAINT:
-      return OnSpeakerPaint(window);
-    case WM_COMMAND:
-      return OnSpeakerCommand(window, wParam);
+    case WM_CREATE: return OnSpeakerCreate(window);
+    case WM_PAINT: return OnSpeakerPaint(window);
+    case WM_COMMAND: return OnSpeakerCommand(window, wParam);
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-      return OnSpeakerColor(wParam);
-    default:
-      return DefWindowProc(window, message, wParam, lParam);
+    case WM_CTLCOLORSTATIC: return OnSpeakerColor(wParam);
+    default: return DefWindowProc(window, message, wParam, lParam);
   }
 }

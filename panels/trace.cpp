@@ -36,8 +36,8 @@ static void FindExtremes(const int16_t* samples, int32_t* low, int32_t* high) {
   }
 }
 
-static void ComputeVertices(const Rect& client, int32_t height, const int16_t* samples,
-                            uint32_t zoom, int32_t count) {
+static void ComputeVertices(const Rect& client, int32_t height, const int16_t* samples, uint32_t zoom,
+                            int32_t count) {
   int32_t low, high;
   FindExtremes(samples, &low, &high);
   uint32_t step = (uint32_t(kSamplesPerBlock) / zoom) / uint32_t(g_panelWidth + 1);

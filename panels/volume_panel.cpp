@@ -19,9 +19,8 @@ static LResult OnVolumeCreate(Window window) {
   SetPanelCaption(u"ZV - Volume Control");
   Rect client = GetClientRect(window);
   int32_t volume = g_modules[g_selected].param;
-  g_volumeSlider = CreateWindowEx(0, kTrackbarClass, u"",
-                                  WS_CHILD | WS_VISIBLE | TBS_HORZ | TBS_AUTOTICKS, client.left + 2,
-                                  client.top + 2, g_panelWidth - kFrameButtonInset,
+  g_volumeSlider = CreateWindowEx(0, kTrackbarClass, u"", WS_CHILD | WS_VISIBLE | TBS_HORZ | TBS_AUTOTICKS,
+                                  client.left + 2, client.top + 2, g_panelWidth - kFrameButtonInset,
                                   g_panelHeight / 2, window, IDC_VOLUME_SLIDER, nullptr);
   CreateFrameButtons(window, client, BS_PUSHBUTTON);
   ShowPlayState();
@@ -57,12 +56,8 @@ static LResult OnVolumeScroll(LParam lParam) {
 
 static LResult OnVolumeCommand(Window window, WParam wParam) {
   switch (LowWord(wParam)) {
-    case IDC_HELP:
-      HelpCommand(window, IDD_HELP_VOLUME);
-      break;
-    case IDC_PLAY:
-      PlayCommand();
-      break;
+    case IDC_HELP: HelpCommand(window, IDD_HELP_VOLUME); break;
+    case IDC_PLAY: PlayCommand(); break;
   }
   return 0;
 }
@@ -73,20 +68,14 @@ static LResult OnVolumeColor(WParam surface) {
 
 LResult VolumePanelProc(Window window, uint32_t message, WParam wParam, LParam lParam) {
   switch (message) {
-    case WM_CREATE:
-      return OnVolumeCreate(window);
-    case WM_PAINT:
-      return OnVolumePaint(window);
-    case WM_COMMAND:
-      return OnVolumeCommand(window, wParam);
-    case WM_HSCROLL:
-      return OnVolumeScroll(lParam);
+    case WM_CREATE: return OnVolumeCreate(window);
+    case WM_PAINT: return OnVolumePaint(window);
+    case WM_COMMAND: return OnVolumeCommand(window, wParam);
+    case WM_HSCROLL: return OnVolumeScroll(lParam);
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-      return OnVolumeColor(wParam);
-    default:
-      return DefWindowProc(window, message, wParam, lParam);
+    case WM_CTLCOLORSTATIC: return OnVolumeColor(wParam);
+    default: return DefWindowProc(window, message, wParam, lParam);
   }
 }

@@ -49,13 +49,9 @@ void PatchStateJson(nlohmann::json& state) {
   nlohmann::json modules = nlohmann::json::array();
   for (int32_t i = 0; g_modules && i < g_moduleCount; i++) modules.push_back(ModuleJson(i));
   state["patch"] = {
-      {"moduleCount", g_moduleCount},
-      {"selected", g_selected},
-      {"micModule", g_micModule},
-      {"playing", g_playing},
-      {"linkSelected", g_linkSelected},
-      {"selLinkModule", g_selLinkModule},
-      {"selLinkInput", g_selLinkInput},
-      {"modules", modules},
+      {"moduleCount", g_moduleCount},   {"selected", g_selected},
+      {"micModule", g_micModule},       {"playing", g_playing},
+      {"linkSelected", g_linkSelected}, {"selLinkModule", g_selLinkModule},
+      {"selLinkInput", g_selLinkInput}, {"modules", modules},
   };
 }

@@ -17,8 +17,8 @@ struct AddCommand {
   void (*add)(int32_t index, int32_t x, int32_t y);
 };
 constexpr AddCommand kAddCommands[] = {
-    {ID_ADD_ADDER, AddAdder},   {ID_ADD_MULTIPLIER, AddMultiplier}, {ID_ADD_OSCILLATOR, AddOscillator},
-    {ID_ADD_NOISE, AddNoise},   {ID_ADD_VOLUME, AddVolume},         {ID_ADD_MICROPHONE, AddMicrophone},
+    {ID_ADD_ADDER, AddAdder}, {ID_ADD_MULTIPLIER, AddMultiplier}, {ID_ADD_OSCILLATOR, AddOscillator},
+    {ID_ADD_NOISE, AddNoise}, {ID_ADD_VOLUME, AddVolume},         {ID_ADD_MICROPHONE, AddMicrophone},
 };
 
 const AddCommand* FindAddCommand(int command) {

@@ -24,6 +24,8 @@ struct Kind {
   const char16_t* bufferError;
 };
 
+// One row per kind.
+// clang-format off
 const Kind kSpeaker = {&g_speakerPanelProc, g_speakerClassName, IDI_SPEAKER, 1, 0, false,
                        ProcessSpeaker, u"Unable to create Speaker Buffer"};
 const Kind kOscillator = {&g_oscillatorPanelProc, g_oscillatorClassName, IDI_OSCILLATOR, 0, 1, true,
@@ -38,6 +40,7 @@ const Kind kVolume = {&g_volumePanelProc, g_volumeClassName, IDI_VOLUME, 1, 1, t
                       ProcessVolume, u"Unable to create Volume Buffer"};
 const Kind kMicrophone = {&g_microphonePanelProc, g_microphoneClassName, IDI_MICROPHONE, 0, 1, true,
                           ProcessMicrophone, u"Unable to create Microphone Buffer"};
+// clang-format on
 
 constexpr int32_t kOscillatorFrequency = 400;
 constexpr int32_t kVolumeLevel = 50;

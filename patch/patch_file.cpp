@@ -67,7 +67,9 @@ const KindInfo* KindNamed(const std::string& name) {
 }
 
 // The record's field a parameter lives in.
-int32_t Field(const Module& m, Param p) { return p == kPhase ? m.phase : p == kWaveform ? m.waveform : m.param; }
+int32_t Field(const Module& m, Param p) {
+  return p == kPhase ? m.phase : p == kWaveform ? m.waveform : m.param;
+}
 
 std::string Value(Param p, int32_t v) {
   if (p == kWaveform) return v >= 1 && v <= 3 ? kWaveforms[v - 1] : std::to_string(v);
@@ -175,7 +177,8 @@ class Reader {
     if (words.size() == 2 && words[0] == kHeader) {
       int32_t version;
       if (Number(words[1], &version) && version == kVersion) return true;
-      return Refuse(number, "version " + Quoted(words[1]) + " of the patch format; this program reads version " +
+      return Refuse(number, "version " + Quoted(words[1]) +
+                                " of the patch format; this program reads version " +
                                 std::to_string(kVersion));
     }
     return Refuse(number, "not a patch: the first line must be 'zelvatro-patch 1'");
@@ -187,7 +190,8 @@ class Reader {
     if (words.empty() || words[0][0] == '#') return true;
     if (words[0] == "module") return Module(number, words);
     if (words[0] == "link") return Link(number, words);
-    return Refuse(number, "unknown entry " + Quoted(words[0]) + " (a line is a module, a link or a # comment)");
+    return Refuse(number,
+                  "unknown entry " + Quoted(words[0]) + " (a line is a module, a link or a # comment)");
   }
 
   bool Range(int number, const char* what, int32_t v, int32_t low, int32_t high) {
@@ -263,7 +267,8 @@ class Reader {
         m.fields[p == kPhase ? 1 : p == kWaveform ? 2 : 0] = v;
       }
     }
-    if (!seen[0] || !seen[1]) return Refuse(number, std::string("missing key '") + (seen[0] ? "y" : "x") + "'");
+    if (!seen[0] || !seen[1])
+      return Refuse(number, std::string("missing key '") + (seen[0] ? "y" : "x") + "'");
     for (int p = 0; p < 3; p++)
       if (kind->params[p] != kNone && !seen[2 + p])
         return Refuse(number, std::string("missing key '") + kParamNames[kind->params[p]] + "'");
@@ -274,7 +279,8 @@ class Reader {
   // link FROM TO INPUT, checked once every module is known.
   bool Link(int number, const std::vector<std::string>& words) {
     ParsedLink l{0, 0, 0, number};
-    if (words.size() != 4 || !Number(words[1], &l.from) || !Number(words[2], &l.to) || !Number(words[3], &l.slot))
+    if (words.size() != 4 || !Number(words[1], &l.from) || !Number(words[2], &l.to) ||
+        !Number(words[3], &l.slot))
       return Refuse(number, "a link line is 'link FROM TO INPUT' (module numbers and the input's number)");
     links.push_back(l);
     return true;
@@ -286,20 +292,23 @@ class Reader {
     std::vector<std::vector<bool>> inputUsed(size_t(count), std::vector<bool>(kMaxSlots, false));
     for (const ParsedLink& l : links) {
       for (int32_t end : {l.from, l.to})
-        if (end >= count) return Refuse(l.line, "link to module " + std::to_string(end) + ", which the patch does not have");
+        if (end >= count)
+          return Refuse(l.line, "link to module " + std::to_string(end) + ", which the patch does not have");
       const KindInfo& from = *modules[size_t(l.from)].kind;
       const KindInfo& to = *modules[size_t(l.to)].kind;
       if (l.from == l.to) return Refuse(l.line, "module " + std::to_string(l.from) + " is linked to itself");
       if (from.iconId == IDI_SPEAKER) return Refuse(l.line, "link from module 0: the Speaker has no output");
       uint32_t inputs = InputCount(to);
       if (uint32_t(l.slot) >= inputs)
-        return Refuse(l.line, "link to input " + std::to_string(l.slot) + " of module " + std::to_string(l.to) +
-                                  ", a " + to.name + " with " + std::to_string(inputs) + " input" +
-                                  (inputs == 1 ? "" : "s"));
+        return Refuse(l.line, "link to input " + std::to_string(l.slot) + " of module " +
+                                  std::to_string(l.to) + ", a " + to.name + " with " +
+                                  std::to_string(inputs) + " input" + (inputs == 1 ? "" : "s"));
       if (outputUsed[size_t(l.from)])
-        return Refuse(l.line, "a second link from module " + std::to_string(l.from) + ", which has one output");
+        return Refuse(l.line,
+                      "a second link from module " + std::to_string(l.from) + ", which has one output");
       if (inputUsed[size_t(l.to)][size_t(l.slot)])
-        return Refuse(l.line, "two links into input " + std::to_string(l.slot) + " of module " + std::to_string(l.to));
+        return Refuse(
+            l.line, "two links into input " + std::to_string(l.slot) + " of module " + std::to_string(l.to));
       outputUsed[size_t(l.from)] = true;
       inputUsed[size_t(l.to)][size_t(l.slot)] = true;
     }

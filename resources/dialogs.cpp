@@ -19,8 +19,7 @@ constexpr int16_t kHelpWidth = 145, kHelpHeight = 178;
 constexpr uint32_t kTextStyle = WS_CHILD | WS_VISIBLE | SS_LEFT | WS_GROUP;
 constexpr const char16_t* kVersion = u"Zelvatro Version 1.0";
 
-constexpr DialogItemResource Text(int16_t x, int16_t y, int16_t cx, int16_t cy,
-                                  const char16_t* text) {
+constexpr DialogItemResource Text(int16_t x, int16_t y, int16_t cx, int16_t cy, const char16_t* text) {
   return {kStaticClass, text, kNoId, kTextStyle, x, y, cx, cy, 0};
 }
 
@@ -30,15 +29,12 @@ constexpr DialogItemResource VersionLine(int16_t x) {
 }
 
 constexpr DialogItemResource Picture(uint32_t kind, int16_t x, int16_t y, int32_t imageId) {
-  return {kStaticClass, u"", kNoId, WS_CHILD | WS_VISIBLE | kind | WS_BORDER, x, y, 20, 20,
-          imageId};
+  return {kStaticClass, u"", kNoId, WS_CHILD | WS_VISIBLE | kind | WS_BORDER, x, y, 20, 20, imageId};
 }
 
 // Every help dialog starts with the kind's picture, the version line and the
 // kind's name.
-constexpr DialogItemResource HelpPicture(int32_t bitmap) {
-  return Picture(SS_BITMAP, 7, 7, bitmap);
-}
+constexpr DialogItemResource HelpPicture(int32_t bitmap) { return Picture(SS_BITMAP, 7, 7, bitmap); }
 constexpr DialogItemResource NameLine(const char16_t* name) { return Text(37, 18, 70, 8, name); }
 
 const DialogItemResource kAboutItems[] = {
@@ -47,7 +43,9 @@ const DialogItemResource kAboutItems[] = {
 };
 
 const DialogItemResource kAdderItems[] = {
-    HelpPicture(IDB_ADDER), VersionLine(37), NameLine(u"Adder"),
+    HelpPicture(IDB_ADDER),
+    VersionLine(37),
+    NameLine(u"Adder"),
     Text(7, 31, 131, 57,
          u"The Adder module is used to add two signals together. Connect the signals to be "
          u"added to the Adder, and connect the output signal to the module in the diagram "
@@ -59,7 +57,9 @@ const DialogItemResource kAdderItems[] = {
 };
 
 const DialogItemResource kMultiplierItems[] = {
-    HelpPicture(IDB_MULTIPLIER), VersionLine(37), NameLine(u"Multiplier"),
+    HelpPicture(IDB_MULTIPLIER),
+    VersionLine(37),
+    NameLine(u"Multiplier"),
     Text(7, 31, 131, 77,
          u"The Multiplier module is used to multiply two signals together. Connect the "
          u"signals to be multiplied to the Multiplier, and connect the output signal to the "
@@ -72,14 +72,18 @@ const DialogItemResource kMultiplierItems[] = {
 };
 
 const DialogItemResource kNoiseItems[] = {
-    HelpPicture(IDB_NOISE), VersionLine(37), NameLine(u"Noise"),
+    HelpPicture(IDB_NOISE),
+    VersionLine(37),
+    NameLine(u"Noise"),
     Text(7, 31, 131, 57,
          u"The Noise module is used to generate a White noise signal. It has no inputs, and "
          u"one output. The White noise signal has a flat frequency spectrum."),
 };
 
 const DialogItemResource kOscillatorItems[] = {
-    HelpPicture(IDB_OSCILLATOR), VersionLine(37), NameLine(u"Oscillator"),
+    HelpPicture(IDB_OSCILLATOR),
+    VersionLine(37),
+    NameLine(u"Oscillator"),
     Text(7, 31, 131, 53,
          u"The Oscillator Module is used to generate sine, square or triangle waves. "
          u"Frequency (Hz): type in, or adjust using slider. The Multiplier radio buttons "
@@ -91,7 +95,9 @@ const DialogItemResource kOscillatorItems[] = {
 };
 
 const DialogItemResource kSpeakerItems[] = {
-    HelpPicture(IDB_SPEAKER), VersionLine(37), NameLine(u"Speaker"),
+    HelpPicture(IDB_SPEAKER),
+    VersionLine(37),
+    NameLine(u"Speaker"),
     Text(7, 31, 131, 57,
          u"The Speaker module is the final link in the Zelvatro diagram. It has one input. "
          u"Its output is connected directly to your PocketPC's loudspeaker. The waveform "
@@ -106,7 +112,9 @@ const DialogItemResource kSpeakerItems[] = {
 };
 
 const DialogItemResource kVolumeItems[] = {
-    HelpPicture(IDB_VOLUME), VersionLine(37), NameLine(u"Volume Control"),
+    HelpPicture(IDB_VOLUME),
+    VersionLine(37),
+    NameLine(u"Volume Control"),
     Text(7, 31, 131, 83,
          u"The Volume Control is used to adjust the amplitude of the input signal. When the "
          u"slider is positioned mid-way along the track, the output signal is the same as "
@@ -115,7 +123,9 @@ const DialogItemResource kVolumeItems[] = {
 };
 
 const DialogItemResource kMicrophoneItems[] = {
-    HelpPicture(IDB_MICROPHONE), VersionLine(37), NameLine(u"Microphone"),
+    HelpPicture(IDB_MICROPHONE),
+    VersionLine(37),
+    NameLine(u"Microphone"),
     Text(7, 31, 131, 57,
          u"The Microphone Module is used to connect the Pocket PC microphone into the "
          u"diagram. The audio signal picked up by the Microphone can then be manipulated "
@@ -125,8 +135,7 @@ const DialogItemResource kMicrophoneItems[] = {
 template <int32_t N>
 constexpr DialogResource Dialog(int32_t id, int16_t cx, int16_t cy, const char16_t* caption,
                                 const DialogItemResource (&items)[N]) {
-  return {id, kDialogStyle, kDialogExStyle, 0, 0, cx, cy, caption, kFontPoints, kFontFace,
-          items, N};
+  return {id, kDialogStyle, kDialogExStyle, 0, 0, cx, cy, caption, kFontPoints, kFontFace, items, N};
 }
 
 }  // namespace
@@ -134,15 +143,11 @@ constexpr DialogResource Dialog(int32_t id, int16_t cx, int16_t cy, const char16
 const DialogResource kDialogs[] = {
     Dialog(IDD_ABOUT, 140, 57, u"About Zelvatro", kAboutItems),
     Dialog(IDD_HELP_ADDER, kHelpWidth, kHelpHeight, u"About the Adder Module", kAdderItems),
-    Dialog(IDD_HELP_MULTIPLIER, kHelpWidth, kHelpHeight, u"About the Multiplier Module",
-           kMultiplierItems),
+    Dialog(IDD_HELP_MULTIPLIER, kHelpWidth, kHelpHeight, u"About the Multiplier Module", kMultiplierItems),
     Dialog(IDD_HELP_NOISE, kHelpWidth, kHelpHeight, u"About the Noise Module", kNoiseItems),
-    Dialog(IDD_HELP_OSCILLATOR, kHelpWidth, kHelpHeight, u"About the Oscillator Module",
-           kOscillatorItems),
-    Dialog(IDD_HELP_SPEAKER, kHelpWidth, kHelpHeight, u"About the Speaker Module",
-           kSpeakerItems),
+    Dialog(IDD_HELP_OSCILLATOR, kHelpWidth, kHelpHeight, u"About the Oscillator Module", kOscillatorItems),
+    Dialog(IDD_HELP_SPEAKER, kHelpWidth, kHelpHeight, u"About the Speaker Module", kSpeakerItems),
     Dialog(IDD_HELP_VOLUME, kHelpWidth, kHelpHeight, u"About the Volume Module", kVolumeItems),
-    Dialog(IDD_HELP_MICROPHONE, kHelpWidth, kHelpHeight, u"About the Microphone Module",
-           kMicrophoneItems),
+    Dialog(IDD_HELP_MICROPHONE, kHelpWidth, kHelpHeight, u"About the Microphone Module", kMicrophoneItems),
 };
 const int32_t kDialogCount = int32_t(std::size(kDialogs));

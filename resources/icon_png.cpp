@@ -18,8 +18,7 @@ constexpr int kMaxScale = 16;
 const ImageResource* LargeIcon() {
   const ResourceTable* table = ProgramResources();
   for (int32_t i = 0; i < table->iconCount; ++i)
-    if (table->icons[i].id == IDI_PROGRAM && table->icons[i].width == kIconSide)
-      return &table->icons[i];
+    if (table->icons[i].id == IDI_PROGRAM && table->icons[i].width == kIconSide) return &table->icons[i];
   return nullptr;
 }
 

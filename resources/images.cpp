@@ -30,8 +30,10 @@ constexpr IconPixels FramedIcon(const uint32_t* bitmap, int32_t shift) {
     for (int32_t x = 0; x < kPictureSize; ++x) {
       int32_t from = x + shift;
       uint32_t pixel = from < kPictureSize ? bitmap[y * kPictureSize + from] : kBackground;
-      if (OnFrame(x, y)) pixel = kFrameColour;
-      else if (pixel == kBackground) pixel = kTransparent;
+      if (OnFrame(x, y))
+        pixel = kFrameColour;
+      else if (pixel == kBackground)
+        pixel = kTransparent;
       icon[y * kPictureSize + x] = pixel;
     }
   return icon;
@@ -51,9 +53,9 @@ constexpr bool FitsInFrame(const uint32_t* bitmap, int32_t shift) {
 constexpr int32_t kSpeakerShift = 1;  // the icon shows the loudspeaker one pixel further left
 
 static_assert(FitsInFrame(kAdderPixels, 0) && FitsInFrame(kMultiplierPixels, 0) &&
-              FitsInFrame(kOscillatorPixels, 0) && FitsInFrame(kNoisePixels, 0) &&
-              FitsInFrame(kVolumePixels, 0) && FitsInFrame(kMicrophonePixels, 0) &&
-              FitsInFrame(kSpeakerPixels, kSpeakerShift),
+                  FitsInFrame(kOscillatorPixels, 0) && FitsInFrame(kNoisePixels, 0) &&
+                  FitsInFrame(kVolumePixels, 0) && FitsInFrame(kMicrophonePixels, 0) &&
+                  FitsInFrame(kSpeakerPixels, kSpeakerShift),
               "a module picture reaches the icon's frame");
 
 constexpr IconPixels kAdderIcon = FramedIcon(kAdderPixels, 0);

@@ -89,13 +89,8 @@ const int32_t kAcceleratorCount = int32_t(std::size(kAccelerators));
 
 const ResourceTable* ProgramResources() {
   static const ResourceTable table = {
-      kStrings, kStringCount,
-      kBitmaps, kBitmapCount,
-      kIcons, kIconCount,
-      kData, kDataCount,
-      kMenus, kMenuCount,
-      kAccelerators, kAcceleratorCount,
-      kDialogs, kDialogCount,
+      kStrings, kStringCount, kBitmaps,      kBitmapCount,      kIcons,   kIconCount,   kData, kDataCount,
+      kMenus,   kMenuCount,   kAccelerators, kAcceleratorCount, kDialogs, kDialogCount,
   };
   return &table;
 }

@@ -10,11 +10,11 @@ struct WaveDriver;
 
 // A program that keeps patches in files: every hook runs on the GUI thread.
 struct PatchHooks {
-  void (*startWith)(const std::string& file);        // before the run; "" for the default patch
-  void (*setSaveFolder)(std::string (*folder)());    // where Ctrl+S puts a patch without a file
+  void (*startWith)(const std::string& file);                 // before the run; "" for the default patch
+  void (*setSaveFolder)(std::string (*folder)());             // where Ctrl+S puts a patch without a file
   bool (*open)(const std::string& path, std::string* error);  // script `open`
   bool (*save)(const std::string& path, std::string* error);  // script `save`
-  void (*requestOpen)(const std::string& path);      // a dropped file: opened from the queue
+  void (*requestOpen)(const std::string& path);               // a dropped file: opened from the queue
   // The web page's link and Open control, its address kept up to date.
   void (*startWithText)(const std::string& text, const std::string& name,
                         void (*refused)(const std::string& message));
@@ -24,8 +24,8 @@ struct PatchHooks {
 };
 
 struct ProgramEntry {
-  void (*setup)();  // after the platform is ready: resources, control classes
-  int (*run)();     // the program's WinMain; returns its exit code
+  void (*setup)();                      // after the platform is ready: resources, control classes
+  int (*run)();                         // the program's WinMain; returns its exit code
   const PatchHooks* patches = nullptr;  // nullptr: a program without patch files
 };
 

@@ -81,8 +81,9 @@ int RunFrontEnd(int argc, char** argv, const ProgramEntry& program, const FrontE
     return Fail("this build has no sound devices to list");
   }
   // A build without a window says what one without a display says.
-  if (!chosen) return Fail(o.headless ? "this build has no headless front end"
-                                      : "no display found; to run without one use: zelvatro --headless --script FILE");
+  if (!chosen)
+    return Fail(o.headless ? "this build has no headless front end"
+                           : "no display found; to run without one use: zelvatro --headless --script FILE");
   if (chosen->available && !chosen->available(&error)) return Fail(error);
   if (chosen->handOver) {
     int code = chosen->handOver(o);

@@ -34,10 +34,10 @@ struct InputEvent {
   bool pointer;
   uint32_t message;  // pointer: WM_LBUTTONDOWN/MOVE/UP
   int x, y;
-  uint32_t key;      // key: virtual key, modifiers and character
+  uint32_t key;  // key: virtual key, modifiers and character
   LParam modifiers;
   char16_t ch;
-  bool text;         // only the character
+  bool text;  // only the character
 };
 
 // The script's bytes, read in pieces and cut into lines.
@@ -126,10 +126,10 @@ struct NamedKey {
   char16_t ch;
 };
 constexpr NamedKey kNamedKeys[] = {
-    {"escape", VK_ESCAPE, 27}, {"esc", VK_ESCAPE, 27},   {"return", VK_RETURN, u'\r'},
+    {"escape", VK_ESCAPE, 27},   {"esc", VK_ESCAPE, 27},    {"return", VK_RETURN, u'\r'},
     {"enter", VK_RETURN, u'\r'}, {"backspace", VK_BACK, 8}, {"tab", VK_TAB, 9},
-    {"space", ' ', u' '},      {"delete", VK_DELETE, 0}, {"left", VK_LEFT, 0},
-    {"right", VK_RIGHT, 0},    {"up", VK_UP, 0},          {"down", VK_DOWN, 0},
+    {"space", ' ', u' '},        {"delete", VK_DELETE, 0},  {"left", VK_LEFT, 0},
+    {"right", VK_RIGHT, 0},      {"up", VK_UP, 0},          {"down", VK_DOWN, 0},
 };
 
 // ctrl+letter is a command key: it makes no character, as on the device.
@@ -249,9 +249,12 @@ void Run(std::string line) {
 }
 
 void Inject(const InputEvent& e) {
-  if (e.pointer) InjectPointer(e.message, e.x, e.y);
-  else if (e.text) InjectText(std::u16string(1, e.ch));
-  else InjectKey(e.key, e.modifiers, e.ch);
+  if (e.pointer)
+    InjectPointer(e.message, e.x, e.y);
+  else if (e.text)
+    InjectText(std::u16string(1, e.ch));
+  else
+    InjectKey(e.key, e.modifiers, e.ch);
 }
 
 }  // namespace
@@ -269,7 +272,10 @@ bool OpenScript(const std::string& path, std::string* error) {
     g_source.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st;
     // A folder opens, but reading it fails: say so now, not after the start.
-    int err = g_source.fd < 0 ? errno : fstat(g_source.fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    int err = g_source.fd < 0                ? errno
+              : fstat(g_source.fd, &st) != 0 ? errno
+              : S_ISDIR(st.st_mode)          ? EISDIR
+                                             : 0;
     if (err) {
       if (g_source.fd >= 0) close(g_source.fd);
       g_source.fd = -1;
@@ -291,10 +297,14 @@ namespace {
 bool ReadMore(LineSource* source) {
   char bytes[4096];
   ssize_t n = read(source->fd, bytes, sizeof bytes);
-  if (n > 0) source->buffered.append(bytes, size_t(n));
-  else if (n == 0) source->eof = true;
-  else if (errno == EINTR && g_terminate) source->eof = true, source->buffered.clear();
-  else if (errno != EINTR && errno != EAGAIN) return false;
+  if (n > 0)
+    source->buffered.append(bytes, size_t(n));
+  else if (n == 0)
+    source->eof = true;
+  else if (errno == EINTR && g_terminate)
+    source->eof = true, source->buffered.clear();
+  else if (errno != EINTR && errno != EAGAIN)
+    return false;
   return true;
 }
 
@@ -391,8 +401,7 @@ void ReadScriptInBackground(void (*wake)()) {
 void CloseScript() {
   if (g_reader) {
     char byte = 1;
-    if (write(g_reader->quit[1], &byte, 1) != 1) {
-    }  // the thread is at its end already
+    if (write(g_reader->quit[1], &byte, 1) != 1) {}  // the thread is at its end already
     g_reader->thread.join();
     close(g_reader->quit[0]);
     close(g_reader->quit[1]);
@@ -430,19 +439,11 @@ ScriptStep StepScript() {
   std::string line;
   int error = 0;
   switch (NextLine(&line, &error)) {
-    case Cut::Line:
-      break;
-    case Cut::NeedMore:
-      return ScriptStep::Waiting;
-    case Cut::End:
-      CloseScript();
-      return ScriptStep::Ended;
-    case Cut::TooLong:
-      ++g_line;
-      LineError("line longer than " + std::to_string(kMaxLineBytes) + " bytes");
-    case Cut::Failed:
-      ++g_line;
-      LineError(std::string("cannot read the script: ") + std::strerror(error));
+    case Cut::Line: break;
+    case Cut::NeedMore: return ScriptStep::Waiting;
+    case Cut::End: CloseScript(); return ScriptStep::Ended;
+    case Cut::TooLong: ++g_line; LineError("line longer than " + std::to_string(kMaxLineBytes) + " bytes");
+    case Cut::Failed: ++g_line; LineError(std::string("cannot read the script: ") + std::strerror(error));
   }
   ++g_line;
   Run(line);
@@ -483,8 +484,7 @@ void WakeOnTerminationSignals(void (*wake)()) {
   // A signal handler may not call into SDL: this thread does, once.
   std::thread([wake, fd = fds[0]] {
     char byte;
-    while (read(fd, &byte, 1) < 0 && errno == EINTR) {
-    }
+    while (read(fd, &byte, 1) < 0 && errno == EINTR) {}
     wake();
   }).detach();
   g_signalWriteFd = fds[1];

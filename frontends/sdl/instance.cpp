@@ -384,16 +384,14 @@ InstanceClaim ClaimOrAsk(const std::string& base, const std::string& request, st
       return InstanceClaim::Alone;
     }
     switch (Ask(socketPath, request, deadline)) {
-      case Asked::Answered:
-        return InstanceClaim::HandedOver;
+      case Asked::Answered: return InstanceClaim::HandedOver;
       case Asked::OtherUser:
         *note = "the socket " + socketPath + " belongs to another user";
         return InstanceClaim::Alone;
       case Asked::NoAnswer:
         *note = "another Zelvatro on this display does not answer";
         return InstanceClaim::Alone;
-      case Asked::NoHolder:
-        break;
+      case Asked::NoHolder: break;
     }
     if (Clock::now() >= deadline) {
       *note = "another Zelvatro holds this display but does not listen";
@@ -491,8 +489,10 @@ int StartInstanceRegistry(bool workRequested) {
     struct stat st;
     int error = fd < 0 ? errno : fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EISDIR;
     if (fd >= 0) close(fd);
-    if (error == EISDIR) unreadable = "it is not a regular file";
-    else if (error) unreadable = std::strerror(error);
+    if (error == EISDIR)
+      unreadable = "it is not a regular file";
+    else if (error)
+      unreadable = std::strerror(error);
   }
   bool openFile = !g_fileToOpen.empty() && !workRequested && unreadable.empty();
   switch (ClaimOrAsk(base, openFile ? OpenRequest(g_fileToOpen) : "raise", &note)) {
@@ -506,24 +506,28 @@ int StartInstanceRegistry(bool workRequested) {
     case InstanceClaim::Alone:
       std::fprintf(stderr, "zelvatro: %s; starting a program of its own\n", EscapedForMessage(note).c_str());
       return -1;
-    case InstanceClaim::HandedOver:
-      break;
+    case InstanceClaim::HandedOver: break;
   }
   if (workRequested) {
-    std::fputs("zelvatro: another Zelvatro runs on this display and was brought to the front; "
-               "--script and --record need a program of their own (end that one, or add --headless), "
-               "so nothing was run or written\n",
-               stderr);
+    std::fputs(
+        "zelvatro: another Zelvatro runs on this display and was brought to the front; "
+        "--script and --record need a program of their own (end that one, or add --headless), "
+        "so nothing was run or written\n",
+        stderr);
     return 2;
   }
   if (!unreadable.empty()) {
-    std::fprintf(stderr, "zelvatro: another Zelvatro runs on this display and was brought to the front; "
-                 "cannot open %s there: %s\n", EscapedForMessage(g_fileToOpen).c_str(), EscapedForMessage(unreadable).c_str());
+    std::fprintf(stderr,
+                 "zelvatro: another Zelvatro runs on this display and was brought to the front; "
+                 "cannot open %s there: %s\n",
+                 EscapedForMessage(g_fileToOpen).c_str(), EscapedForMessage(unreadable).c_str());
     return 2;
   }
   if (openFile) {
-    std::fprintf(stderr, "zelvatro: another Zelvatro runs on this display; %s was opened there and it was "
-                 "brought to the front\n", EscapedForMessage(g_fileToOpen).c_str());
+    std::fprintf(stderr,
+                 "zelvatro: another Zelvatro runs on this display; %s was opened there and it was "
+                 "brought to the front\n",
+                 EscapedForMessage(g_fileToOpen).c_str());
     return 0;
   }
   std::fputs("zelvatro: another Zelvatro runs on this display and was brought to the front\n", stderr);

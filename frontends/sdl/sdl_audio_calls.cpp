@@ -123,7 +123,8 @@ pid_t DeviceThread(const std::string& name) {
   pid_t found = 0;
   if (DIR* tasks = opendir("/proc/self/task")) {
     while (dirent* entry = readdir(tasks))
-      if (entry->d_name[0] != '.' && ThreadName(entry->d_name) == name) found = pid_t(std::atoi(entry->d_name));
+      if (entry->d_name[0] != '.' && ThreadName(entry->d_name) == name)
+        found = pid_t(std::atoi(entry->d_name));
     closedir(tasks);
   }
   return found;
@@ -163,7 +164,8 @@ void CloseSdlAudioDevice(SDL_AudioDeviceID id, bool capture) {
 
 bool FinishSdlAudioCloses(std::chrono::milliseconds wait, bool outputsOnly) {
   std::unique_lock<std::mutex> lock(g_calls.mutex);
-  return g_calls.done.wait_for(lock, wait, [&] { return (outputsOnly ? g_calls.closingOutputs : g_calls.closing) == 0; });
+  return g_calls.done.wait_for(lock, wait,
+                               [&] { return (outputsOnly ? g_calls.closingOutputs : g_calls.closing) == 0; });
 }
 
 bool SdlAudioCallsStuck() { return g_stuck.load(); }

@@ -62,8 +62,10 @@ void Present() {
 
 void CloseRequested() {
   Window main = GetMainWindow();
-  if (main && IsWindow(main)) PostMessage(main, WM_CLOSE, 0, 0);
-  else PostQuitMessage(0);
+  if (main && IsWindow(main))
+    PostMessage(main, WM_CLOSE, 0, 0);
+  else
+    PostQuitMessage(0);
 }
 
 int ScreenX(int x) { return std::clamp(x / g_scale, 0, kScreenWidth - 1); }
@@ -83,7 +85,8 @@ void KeyDown(const SDL_Keysym& key) {
   LParam mods = Modifiers(key.mod);
   SDL_Keycode k = key.sym;
   switch (k) {
-    case SDLK_RETURN: case SDLK_KP_ENTER: return InjectKey(VK_RETURN, mods, u'\r');
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return InjectKey(VK_RETURN, mods, u'\r');
     case SDLK_BACKSPACE: return InjectKey(VK_BACK, mods, 8);
     case SDLK_TAB: return InjectKey(VK_TAB, mods, 9);
     case SDLK_ESCAPE: return InjectKey(VK_ESCAPE, mods, 27);
@@ -117,9 +120,7 @@ void TextInput(const char* utf8) {
 
 void Handle(const SDL_Event& e) {
   switch (e.type) {
-    case SDL_QUIT:
-      CloseRequested();
-      break;
+    case SDL_QUIT: CloseRequested(); break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) CloseRequested();
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED) g_forcePresent = true;
@@ -138,19 +139,13 @@ void Handle(const SDL_Event& e) {
       g_stylusDown = false;
       InjectPointer(WM_LBUTTONUP, ScreenX(e.button.x), ScreenY(e.button.y));
       break;
-    case SDL_KEYDOWN:
-      KeyDown(e.key.keysym);
-      break;
-    case SDL_TEXTINPUT:
-      TextInput(e.text.text);
-      break;
+    case SDL_KEYDOWN: KeyDown(e.key.keysym); break;
+    case SDL_TEXTINPUT: TextInput(e.text.text); break;
     case SDL_DROPFILE:  // a patch file dropped on the window: the program opens it
       if (const PatchHooks* patches = ProgramPatches()) patches->requestOpen(e.drop.file);
       SDL_free(e.drop.file);
       break;
-    case SDL_AUDIODEVICEREMOVED:
-      NoteSdlAudioDeviceRemoved(e.adevice.which, e.adevice.iscapture != 0);
-      break;
+    case SDL_AUDIODEVICEREMOVED: NoteSdlAudioDeviceRemoved(e.adevice.which, e.adevice.iscapture != 0); break;
     default:
       if (e.type == g_userEvent && e.user.code == kRaiseCode) {
         // A minimised window comes back too: a second start means "show me".
@@ -191,8 +186,8 @@ bool StartSdlWindow(int scale, std::string* error) {
   g_window = SDL_CreateWindow("Zelvatro", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                               kScreenWidth * g_scale, kScreenHeight * g_scale, SDL_WINDOW_HIDDEN);
   g_renderer = g_window ? SDL_CreateRenderer(g_window, -1, 0) : nullptr;
-  g_texture = g_renderer ? SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_RGB888,
-                                             SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight)
+  g_texture = g_renderer ? SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                             kScreenWidth, kScreenHeight)
                          : nullptr;
   g_userEvent = SDL_RegisterEvents(1);
   if (!g_texture || g_userEvent == Uint32(-1)) {

@@ -257,8 +257,10 @@ static void SupervisorLoop() {
       continue;
     }
     if (g_out.quit) return;
-    if (next == SteadyClock::time_point::max()) g_outWake.wait(lock);
-    else g_outWake.wait_until(lock, next);
+    if (next == SteadyClock::time_point::max())
+      g_outWake.wait(lock);
+    else
+      g_outWake.wait_until(lock, next);
   }
 }
 
@@ -455,12 +457,14 @@ static const WaveBackend kSdlBackend = {
 // server holds SDL's start without limit.
 static bool InitSdlAudio(std::string* error) {
   auto result = std::make_shared<std::pair<bool, std::string>>(false, "");
-  bool answered = RunSdlAudioCall([result] {
-    SDL_SetHint(SDL_HINT_APP_NAME, kProgramName);
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, kProgramName);
-    result->first = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    if (!result->first) result->second = SDL_GetError();
-  }, kAnswerWait);
+  bool answered = RunSdlAudioCall(
+      [result] {
+        SDL_SetHint(SDL_HINT_APP_NAME, kProgramName);
+        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, kProgramName);
+        result->first = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        if (!result->first) result->second = SDL_GetError();
+      },
+      kAnswerWait);
   if (!answered) {
     *error = "the sound server does not answer";
     return false;
@@ -476,8 +480,7 @@ static bool StartSdlWave(const WaveOptions& options, std::string* error) {
   }
   std::vector<int16_t> mic;
   if (!options.micFile.empty() && !ReadMicFile(options.micFile, &mic, error)) return false;
-  if (!options.recordFile.empty() && !OpenWaveRecording(options.recordFile, true, error))
-    return false;
+  if (!options.recordFile.empty() && !OpenWaveRecording(options.recordFile, true, error)) return false;
   SetSdlInputSource(std::move(mic));
   g_deviceName = options.deviceName;
   std::string reason;
@@ -507,7 +510,8 @@ static void StopSdlWave() {
   if (g_supervisor.joinable()) g_supervisor.join();
   bool closed = FinishSdlAudioCloses(kCloseWait);
   if (!closed)
-    std::fprintf(stderr, "zelvatro: a sound device stopped responding and does not close; it is left behind\n");
+    std::fprintf(stderr,
+                 "zelvatro: a sound device stopped responding and does not close; it is left behind\n");
   CloseWaveRecording();
   if (uint32_t n = g_underruns.exchange(0))
     std::fprintf(stderr, "zelvatro: sound output ran dry %u times\n", unsigned(n));
@@ -536,12 +540,14 @@ int ListSdlAudioDevices() {
     return 1;
   }
   auto text = std::make_shared<std::string>();
-  bool answered = RunSdlAudioCall([text] {
-    *text = std::string("Audio driver: ") + SDL_GetCurrentAudioDriver() + "\n";
-    ListDevices(text.get(), 0, "Output devices");
-    ListDevices(text.get(), 1, "Capture devices");
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }, kAnswerWait);
+  bool answered = RunSdlAudioCall(
+      [text] {
+        *text = std::string("Audio driver: ") + SDL_GetCurrentAudioDriver() + "\n";
+        ListDevices(text.get(), 0, "Output devices");
+        ListDevices(text.get(), 1, "Capture devices");
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      },
+      kAnswerWait);
   StopSdlAudioCalls();
   if (!answered) {
     std::fprintf(stderr, "zelvatro: no sound: the sound server does not answer\n");

@@ -78,16 +78,15 @@ static void AnnounceFilled() {
     notify = g_in.notify;
   }
   for (int i = 0; i < count && notify; ++i)
-    PostMessage(notify, MM_WIM_DATA, reinterpret_cast<WParam>(&g_in),
-                reinterpret_cast<LParam>(batch[i]));
+    PostMessage(notify, MM_WIM_DATA, reinterpret_cast<WParam>(&g_in), reinterpret_cast<LParam>(batch[i]));
 }
 
 static void CaptureCallback(void*, Uint8* stream, int length) {
   {
     std::lock_guard<std::mutex> lock(g_inMutex);
     if (!g_in.started) return;
-    RecordInput(&g_in.queue, reinterpret_cast<const int16_t*>(stream),
-                size_t(length) / sizeof(int16_t), NoteFilled, nullptr);
+    RecordInput(&g_in.queue, reinterpret_cast<const int16_t*>(stream), size_t(length) / sizeof(int16_t),
+                NoteFilled, nullptr);
     if (g_in.filledCount == 0) return;
   }
   g_inWake.notify_one();
@@ -116,8 +115,8 @@ static void InputThreadLoop() {
     } else if (!Feeding()) {
       g_inWake.wait(lock);
     } else {
-      auto due = g_in.startedAt +
-                 std::chrono::microseconds((g_in.fed + kPeriodSamples) * 1000000 / kWaveRate);
+      auto due =
+          g_in.startedAt + std::chrono::microseconds((g_in.fed + kPeriodSamples) * 1000000 / kWaveRate);
       if (g_inWake.wait_until(lock, due) == std::cv_status::timeout && Feeding()) FeedOnce();
     }
   }
@@ -135,24 +134,26 @@ static SDL_AudioDeviceID OpenCapture() {
     bool abandoned = false;
   };
   auto opening = std::make_shared<Opening>();
-  RunSdlAudioCall([opening] {
-    SDL_AudioSpec want{}, have;
-    want.freq = int(kWaveRate);
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = kPeriodSamples;
-    want.callback = CaptureCallback;
-    SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
-    if (id != 0) SDL_PauseAudioDevice(id, 0);
-    std::unique_lock<std::mutex> lock(opening->mutex);
-    if (id == 0) opening->error = SDL_GetError();
-    if (!opening->abandoned) {
-      opening->id = id;
-      return;
-    }
-    lock.unlock();
-    if (id != 0) SDL_CloseAudioDevice(id);
-  }, kOpenWait);
+  RunSdlAudioCall(
+      [opening] {
+        SDL_AudioSpec want{}, have;
+        want.freq = int(kWaveRate);
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = kPeriodSamples;
+        want.callback = CaptureCallback;
+        SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
+        if (id != 0) SDL_PauseAudioDevice(id, 0);
+        std::unique_lock<std::mutex> lock(opening->mutex);
+        if (id == 0) opening->error = SDL_GetError();
+        if (!opening->abandoned) {
+          opening->id = id;
+          return;
+        }
+        lock.unlock();
+        if (id != 0) SDL_CloseAudioDevice(id);
+      },
+      kOpenWait);
   std::lock_guard<std::mutex> lock(opening->mutex);
   opening->abandoned = true;
   if (opening->id == 0 && !g_silenceNoticeShown) {

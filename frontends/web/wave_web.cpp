@@ -41,6 +41,8 @@ WebOut g_out;
 WebIn g_in;
 int16_t g_ahead[kMaxAhead];
 
+// The bodies below are JavaScript, which the C++ formatter would break.
+// clang-format off
 EM_JS(void, PageSetCapture, (int on), { ZelvatroPage.setCapture(on); });
 EM_JS(double, PagePlayed, (int epoch), { return ZelvatroPage.played(epoch); });
 EM_JS(void, PageSetOutput, (int epoch, int run, double from, const int16_t* samples, uint32_t count,
@@ -50,6 +52,7 @@ EM_JS(void, PageSetOutput, (int epoch, int run, double from, const int16_t* samp
     samples: HEAP16.slice(samples >> 1, (samples >> 1) + count),
   });
 });
+// clang-format on
 
 // The chain catches up with what the device has played.
 void FollowDevice() {
@@ -110,10 +113,16 @@ uint32_t OutWrite(WaveOut out, WaveHeader* header) {
   return ChangeOut(out, [&](WebOut* d) { return QueueOutput(&d->queue, header); });
 }
 uint32_t OutPause(WaveOut out) {
-  return ChangeOut(out, [](WebOut* d) { d->paused = true; return uint32_t(MMSYSERR_NOERROR); });
+  return ChangeOut(out, [](WebOut* d) {
+    d->paused = true;
+    return uint32_t(MMSYSERR_NOERROR);
+  });
 }
 uint32_t OutRestart(WaveOut out) {
-  return ChangeOut(out, [](WebOut* d) { d->paused = false; return uint32_t(MMSYSERR_NOERROR); });
+  return ChangeOut(out, [](WebOut* d) {
+    d->paused = false;
+    return uint32_t(MMSYSERR_NOERROR);
+  });
 }
 uint32_t OutReset(WaveOut out) {
   return ChangeOut(out, [](WebOut* d) {
@@ -130,10 +139,16 @@ uint32_t OutClose(WaveOut out) {
   });
 }
 uint32_t OutPosition(WaveOut out, uint64_t* samples) {
-  return WithOut(out, [&](WebOut* d) { *samples = d->queue.position; return uint32_t(MMSYSERR_NOERROR); });
+  return WithOut(out, [&](WebOut* d) {
+    *samples = d->queue.position;
+    return uint32_t(MMSYSERR_NOERROR);
+  });
 }
 uint32_t OutPaused(WaveOut out, bool* paused) {
-  return WithOut(out, [&](WebOut* d) { *paused = d->paused; return uint32_t(MMSYSERR_NOERROR); });
+  return WithOut(out, [&](WebOut* d) {
+    *paused = d->paused;
+    return uint32_t(MMSYSERR_NOERROR);
+  });
 }
 // One thread, and the device holds its own copy: a rewrite is handed over
 // once the program is done with the step that made it.
@@ -148,8 +163,7 @@ bool InOk(WaveIn in) { return reinterpret_cast<WebIn*>(in) == &g_in && g_in.open
 
 void Filled(void*, WaveHeader* header) {
   if (g_in.notify)
-    PostMessage(g_in.notify, MM_WIM_DATA, reinterpret_cast<WParam>(&g_in),
-                reinterpret_cast<LParam>(header));
+    PostMessage(g_in.notify, MM_WIM_DATA, reinterpret_cast<WParam>(&g_in), reinterpret_cast<LParam>(header));
 }
 
 uint32_t InOpen(WaveIn* in, uint32_t, const WaveFormat* format, Window notify) {
@@ -195,9 +209,7 @@ uint32_t InStarted(WaveIn in, bool* started) {
   *started = g_in.started;
   return MMSYSERR_NOERROR;
 }
-bool InHolds(WaveIn in, const WaveHeader* header) {
-  return InOk(in) && InputQueueHolds(&g_in.queue, header);
-}
+bool InHolds(WaveIn in, const WaveHeader* header) { return InOk(in) && InputQueueHolds(&g_in.queue, header); }
 
 const WaveBackend kWebBackend = {
     .outDeviceCount = OutDeviceCount,

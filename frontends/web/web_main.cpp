@@ -38,6 +38,8 @@ int16_t g_input[kMaxInputSamples];
 std::string g_stateText;
 std::string g_patchText;
 
+// The bodies below are JavaScript, which the C++ formatter would break.
+// clang-format off
 EM_JS(int, PageVisible, (), { return ZelvatroPage.visible() ? 1 : 0; });
 EM_JS(void, PagePresent, (const uint32_t* pixels, int count), {
   ZelvatroPage.present(HEAPU32.subarray(pixels >> 2, (pixels >> 2) + count));
@@ -73,6 +75,7 @@ EM_JS(void, PagePatchChanged, (const char* text), { ZelvatroPatch.changed(UTF8To
 EM_JS(int, PageOpenedLength, (), { return ZelvatroPatch.opened().bytes.length; });
 EM_JS(void, PageOpenedCopy, (char* to), { HEAPU8.set(ZelvatroPatch.opened().bytes, to); });
 EM_JS(char*, PageOpenedName, (), { return allocateUTF8(ZelvatroPatch.opened().name); });
+// clang-format on
 
 // Drawn only when the screen changed and someone can see it; a hidden page
 // keeps running (and sounding) but draws nothing.

@@ -43,8 +43,10 @@ void AddStateHook(StateHook hook) {
 
 void SetWindowDescriber(const char16_t* className, WindowDescriber describe) {
   if (!className) return;
-  if (describe) g_describers[className] = describe;
-  else g_describers.erase(className);
+  if (describe)
+    g_describers[className] = describe;
+  else
+    g_describers.erase(className);
 }
 
 nlohmann::json CollectState() {
@@ -54,11 +56,8 @@ nlohmann::json CollectState() {
   for (WindowRec* rec : AllWindows())
     if (!rec->destroying) windows.push_back(Describe(rec));
   nlohmann::json state = {
-      {"clock", ClockNow()},
-      {"caption", ToUtf8(caption)},
-      {"focus", Id(GetFocus())},
-      {"modal", nullptr},
-      {"windows", windows},
+      {"clock", ClockNow()}, {"caption", ToUtf8(caption)}, {"focus", Id(GetFocus())},
+      {"modal", nullptr},    {"windows", windows},
   };
   for (StateHook hook : g_hooks) hook(state);
   return state;

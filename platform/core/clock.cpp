@@ -24,8 +24,7 @@ uint64_t NextClientDue() {
 void AdvanceClients(uint64_t now) {
   std::vector<const ClockClient*> clients = g_clients;  // a client may remove itself
   for (const ClockClient* c : clients)
-    if (std::find(g_clients.begin(), g_clients.end(), c) != g_clients.end())
-      c->advanceTo(c->context, now);
+    if (std::find(g_clients.begin(), g_clients.end(), c) != g_clients.end()) c->advanceTo(c->context, now);
 }
 
 }  // namespace

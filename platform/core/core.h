@@ -15,15 +15,15 @@ struct ClassRec {
 struct Bitmap {
   int32_t width = 0, height = 0;
   std::vector<uint32_t> pixels;
-  int selections = 0;  // surfaces holding it; a selected bitmap is not deleted
+  int selections = 0;         // surfaces holding it; a selected bitmap is not deleted
   bool surfaceOwned = false;  // a memory surface's first bitmap, freed with the surface
 };
 
 struct WindowRec {
   Window handle = nullptr;
   const ClassRec* cls = nullptr;
-  WindowRec* parent = nullptr;  // the parent of a child, the owner of a top-level
-  bool child = false;           // WS_CHILD: positioned in the parent's client area
+  WindowRec* parent = nullptr;       // the parent of a child, the owner of a top-level
+  bool child = false;                // WS_CHILD: positioned in the parent's client area
   std::vector<WindowRec*> children;  // children and owned windows, creation order
   std::u16string text;
   uint32_t style = 0, exStyle = 0;
@@ -32,9 +32,9 @@ struct WindowRec {
   bool visible = false, enabled = true, destroying = false;
   void* data = nullptr;
   bool invalid = false, erase = false;
-  uint64_t paints = 0;          // BeginPaint calls, to spot a paint message left unhandled
-  Rect invalidRect{};           // client coordinates, bounding box of all requests
-  Bitmap backing;               // top-level windows only
+  uint64_t paints = 0;  // BeginPaint calls, to spot a paint message left unhandled
+  Rect invalidRect{};   // client coordinates, bounding box of all requests
+  Bitmap backing;       // top-level windows only
 };
 
 // Drawing surfaces: a memory surface draws into its selected bitmap; a window

@@ -54,15 +54,14 @@ const uint32_t* ComposeScreen();
 // Writes the composed screen as a PNG. On failure returns false and sets
 // *error to a message naming the file.
 bool SaveScreenshot(const std::string& path, std::string* error);
-bool SavePng(const std::string& path, const uint32_t* pixels, int width, int height,
-             std::string* error);
+bool SavePng(const std::string& path, const uint32_t* pixels, int width, int height, std::string* error);
 // Writes a whole file as platform/core/output_file.h describes: a regular
 // file appears complete or not at all, a device or FIFO is written straight
 // through. write fills the stream given (in memory) and returns false with
 // *reason on failure; the message in *error is "cannot write PATH: " and the
 // reason.
-bool WriteWholeFile(const std::string& path, const std::function<bool(std::FILE*, std::string* reason)>& write,
-                    std::string* error);
+bool WriteWholeFile(const std::string& path,
+                    const std::function<bool(std::FILE*, std::string* reason)>& write, std::string* error);
 
 // The top bar's extras. paint draws into the bar (surface origin at the
 // screen's top-left, clipped to rows 0-25) after the caption. pointer gets

@@ -9,8 +9,7 @@ std::atomic<int> g_failCountdown{0};  // 0: off; n: the n-th allocation from now
 
 void* LocalAllocZeroed(size_t bytes) {
   int n = g_failCountdown.load();
-  while (n > 0 && !g_failCountdown.compare_exchange_weak(n, n - 1)) {
-  }
+  while (n > 0 && !g_failCountdown.compare_exchange_weak(n, n - 1)) {}
   if (n == 1) return nullptr;
   return std::calloc(1, bytes ? bytes : 1);
 }

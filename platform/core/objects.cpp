@@ -37,13 +37,9 @@ void DeleteBitmap(Bitmap* bitmap) {
   if (bitmap && bitmap->selections == 0 && !bitmap->surfaceOwned) delete bitmap;
 }
 
-Size GetBitmapSize(Bitmap* bitmap) {
-  return bitmap ? Size{bitmap->width, bitmap->height} : Size{0, 0};
-}
+Size GetBitmapSize(Bitmap* bitmap) { return bitmap ? Size{bitmap->width, bitmap->height} : Size{0, 0}; }
 
-const uint32_t* GetBitmapPixels(Bitmap* bitmap) {
-  return bitmap ? bitmap->pixels.data() : nullptr;
-}
+const uint32_t* GetBitmapPixels(Bitmap* bitmap) { return bitmap ? bitmap->pixels.data() : nullptr; }
 
 // --- brushes and pens ---------------------------------------------------------
 
@@ -55,12 +51,9 @@ Color GetBrushColor(Brush* brush) { return brush ? brush->color : 0; }
 
 Brush* GetStockBrush(StockBrush which) {
   switch (which) {
-    case StockBrush::Black:
-      return &g_blackBrush;
-    case StockBrush::White:
-      return &g_whiteBrush;
-    default:
-      return &g_nullBrush;
+    case StockBrush::Black: return &g_blackBrush;
+    case StockBrush::White: return &g_whiteBrush;
+    default: return &g_nullBrush;
   }
 }
 

@@ -134,7 +134,8 @@ bool OpenDirect(const std::string& path, OutputFile* file, std::string* reason) 
 }
 
 bool Refuse(const struct stat& st, std::string* reason) {
-  *reason = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "it is not a regular file, character device or FIFO";
+  *reason =
+      S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "it is not a regular file, character device or FIFO";
   return false;
 }
 
@@ -244,7 +245,7 @@ struct BackgroundWriter {
   size_t queuedBytes = 0;
   bool writing = false;  // the thread holds an item
   std::string writingName;
-  std::string error;     // the first failure not yet taken
+  std::string error;  // the first failure not yet taken
   void (*wake)() = nullptr;
 };
 BackgroundWriter* g_writer = nullptr;
@@ -303,8 +304,8 @@ bool WriteStandardOutput(const std::string& bytes, std::string* error) {
   return WriteOrQueue(STDOUT_FILENO, false, bytes, "standard output", error);
 }
 
-bool WriteWholeFile(const std::string& path, const std::function<bool(std::FILE*, std::string* reason)>& write,
-                    std::string* error) {
+bool WriteWholeFile(const std::string& path,
+                    const std::function<bool(std::FILE*, std::string* reason)>& write, std::string* error) {
   // Made in memory first: nothing is opened for a write that fails.
   char* data = nullptr;
   size_t size = 0;
@@ -345,9 +346,8 @@ bool TakeOutputError(std::string* message) {
 bool FinishOutputs(int timeoutMs, std::string* message) {
   if (!g_writer) return true;
   std::unique_lock<std::mutex> lock(g_writer->mutex);
-  bool drained = g_writer->done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] {
-    return g_writer->queue.empty() && !g_writer->writing;
-  });
+  bool drained = g_writer->done.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                         [] { return g_writer->queue.empty() && !g_writer->writing; });
   if (!g_writer->error.empty()) {
     *message = std::move(g_writer->error);
     g_writer->error.clear();

@@ -35,8 +35,7 @@ void ClipToBitmap(Surface* s) {
 }
 
 bool Visible(const Surface* s, int64_t x, int64_t y) {
-  if (x < s->clip.left || x >= s->clip.right || y < s->clip.top || y >= s->clip.bottom)
-    return false;
+  if (x < s->clip.left || x >= s->clip.right || y < s->clip.top || y >= s->clip.bottom) return false;
   for (int i = 0; i < s->exclusionCount; ++i) {
     const Rect& e = s->exclusions[i];
     if (x >= e.left && x < e.right && y >= e.top && y < e.bottom) return false;
@@ -140,8 +139,8 @@ namespace {
 
 // A child's rectangle in the bitmap, given its parent's client origin there.
 Rect ChildArea(const WindowRec* kid, Point parentOrigin) {
-  return {kid->rect.left + parentOrigin.x, kid->rect.top + parentOrigin.y,
-          kid->rect.right + parentOrigin.x, kid->rect.bottom + parentOrigin.y};
+  return {kid->rect.left + parentOrigin.x, kid->rect.top + parentOrigin.y, kid->rect.right + parentOrigin.x,
+          kid->rect.bottom + parentOrigin.y};
 }
 
 void Exclude(Surface* s, const Rect& r) {
@@ -337,8 +336,7 @@ Color GetPixel(Surface* surface, int32_t x, int32_t y) {
   return surface->bitmap->pixels[size_t(by) * surface->bitmap->width + size_t(bx)];
 }
 
-void BitBlt(Surface* dst, int32_t x, int32_t y, int32_t w, int32_t h, Surface* src, int32_t sx,
-            int32_t sy) {
+void BitBlt(Surface* dst, int32_t x, int32_t y, int32_t w, int32_t h, Surface* src, int32_t sx, int32_t sy) {
   if (!dst || !src || !dst->bitmap || !src->bitmap || w <= 0 || h <= 0) return;
   const Bitmap* from = src->bitmap;
   // Source pixels outside the source surface are not copied.
@@ -372,7 +370,6 @@ void DrawIcon(Surface* surface, int32_t x, int32_t y, Icon* icon) {
     for (int32_t i = 0; i < icon->width; ++i) {
       uint32_t p = icon->pixels[size_t(j) * icon->width + i];
       if (p >> 24)
-        Plot(surface, int64_t(x) + i + surface->originX, int64_t(y) + j + surface->originY,
-             p & 0xFFFFFF);
+        Plot(surface, int64_t(x) + i + surface->originX, int64_t(y) + j + surface->originY, p & 0xFFFFFF);
     }
 }

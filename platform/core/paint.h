@@ -24,8 +24,8 @@
 
 struct PaintInfo {
   Surface* surface;
-  Rect paint;   // the invalid area, client coordinates
-  bool erase;   // the background was erased by the class brush
+  Rect paint;  // the invalid area, client coordinates
+  bool erase;  // the background was erased by the class brush
 };
 
 Surface* BeginPaint(Window window, PaintInfo* info);
@@ -80,8 +80,7 @@ void Polygon(Surface* surface, const Point* points, int count);
 void SetPixel(Surface* surface, int32_t x, int32_t y, Color color);
 Color GetPixel(Surface* surface, int32_t x, int32_t y);  // 0xFFFFFFFF outside
 // Plain source copy of w by h pixels from (sx, sy) of src to (x, y) of dst.
-void BitBlt(Surface* dst, int32_t x, int32_t y, int32_t w, int32_t h, Surface* src, int32_t sx,
-            int32_t sy);
+void BitBlt(Surface* dst, int32_t x, int32_t y, int32_t w, int32_t h, Surface* src, int32_t sx, int32_t sy);
 
 // Icons: 16 by 16 (or the given size) with transparent pixels.
 Icon* LoadIcon(int resourceId, int32_t width, int32_t height);

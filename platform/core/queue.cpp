@@ -160,8 +160,8 @@ void PostDueTimers(uint64_t now) {
   for (;;) {
     auto due = g_timers.end();
     for (auto it = g_timers.begin(); it != g_timers.end(); ++it)
-      if (it->due <= now && (due == g_timers.end() || it->due < due->due ||
-                             (it->due == due->due && it->order < due->order)))
+      if (it->due <= now &&
+          (due == g_timers.end() || it->due < due->due || (it->due == due->due && it->order < due->order)))
         due = it;
     if (due == g_timers.end()) return;
     Timer t = *due;
@@ -242,27 +242,18 @@ LResult DefWindowProc(Window window, uint32_t message, WParam wParam, LParam lPa
   WindowRec* rec = FindRec(window);
   if (!rec) return 0;
   switch (message) {
-    case WM_CLOSE:
-      DestroyWindow(window);
-      return 0;
-    case WM_SETTEXT:
-      rec->text = lParam ? reinterpret_cast<const char16_t*>(lParam) : u"";
-      return 1;
-    case WM_GETTEXT:
-      return CopyText(rec, wParam, lParam);
-    case WM_GETTEXTLENGTH:
-      return LResult(rec->text.size());
-    case WM_ERASEBKGND:
-      EraseBackground(rec, reinterpret_cast<Surface*>(wParam));
-      return 1;
+    case WM_CLOSE: DestroyWindow(window); return 0;
+    case WM_SETTEXT: rec->text = lParam ? reinterpret_cast<const char16_t*>(lParam) : u""; return 1;
+    case WM_GETTEXT: return CopyText(rec, wParam, lParam);
+    case WM_GETTEXTLENGTH: return LResult(rec->text.size());
+    case WM_ERASEBKGND: EraseBackground(rec, reinterpret_cast<Surface*>(wParam)); return 1;
     case WM_PAINT: {
       PaintInfo info;
       BeginPaint(window, &info);
       EndPaint(window, &info);
       return 0;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 

@@ -51,10 +51,10 @@ struct AccelTableResource {
 struct DialogItemResource {
   const char16_t* className;  // "STATIC", "BUTTON", "EDIT"...
   const char16_t* text;
-  int32_t id;                 // -1 for none
+  int32_t id;  // -1 for none
   uint32_t style;
-  int16_t x, y, cx, cy;       // dialog units
-  int32_t imageId;            // icon or bitmap resource for SS_ICON / SS_BITMAP, else 0
+  int16_t x, y, cx, cy;  // dialog units
+  int32_t imageId;       // icon or bitmap resource for SS_ICON / SS_BITMAP, else 0
 };
 struct DialogResource {
   int32_t id;

@@ -105,7 +105,6 @@ void DrawTopBar(Bitmap* screen) {
 
 }  // namespace
 
-
 void ResetTopBar() {
   g_barPaint = nullptr;
   g_barPointer = nullptr;
@@ -165,8 +164,7 @@ void InjectText(const std::u16string& text) {
   for (char16_t c : text) PostMessage(target, WM_CHAR, c, 0);
 }
 
-bool SavePng(const std::string& path, const uint32_t* pixels, int width, int height,
-             std::string* error) {
+bool SavePng(const std::string& path, const uint32_t* pixels, int width, int height, std::string* error) {
   return WriteWholeFile(
       path,
       [&](std::FILE* file, std::string* reason) {

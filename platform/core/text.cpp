@@ -61,9 +61,8 @@ void LoadFaces() {
 // out for characters that wide; among those the nearest height wins.
 Face* NearestFace(const FontDesc& desc) {
   LoadFaces();
-  bool narrowEnough = desc.width > 0 && std::any_of(g_faces.begin(), g_faces.end(), [&](auto& f) {
-    return f->file->width <= desc.width;
-  });
+  bool narrowEnough = desc.width > 0 && std::any_of(g_faces.begin(), g_faces.end(),
+                                                    [&](auto& f) { return f->file->width <= desc.width; });
   Face* best = nullptr;
   int bestScore = 0;
   bool bold = desc.weight >= FW_BOLD;
@@ -256,8 +255,10 @@ void DrawText(Surface* surface, const char16_t* text, int length, const Rect& re
   for (const Line& line : lines) {
     int w = LineWidth(face, shown.data() + line.start, line.end - line.start);
     int32_t x = rect.left;
-    if (format & DT_CENTER) x = rect.left + (rect.right - rect.left - w) / 2;
-    else if (format & DT_RIGHT) x = rect.right - w;
+    if (format & DT_CENTER)
+      x = rect.left + (rect.right - rect.left - w) / 2;
+    else if (format & DT_RIGHT)
+      x = rect.right - w;
     TextOut(surface, x, y, shown.data() + line.start, line.end - line.start);
     y += font->cellHeight;
   }

@@ -8,7 +8,7 @@
 // "not a window". nullptr means none.
 struct WindowTag;
 using Window = WindowTag*;
-struct Surface;   // drawing context: a window's paint surface or a memory surface
+struct Surface;  // drawing context: a window's paint surface or a memory surface
 struct Bitmap;
 struct Brush;
 struct Pen;

@@ -33,9 +33,7 @@ const ClassRec* FindClass(const char16_t* name) {
   return nullptr;
 }
 
-bool Matches(const std::u16string& value, const char16_t* wanted) {
-  return !wanted || value == wanted;
-}
+bool Matches(const std::u16string& value, const char16_t* wanted) { return !wanted || value == wanted; }
 
 bool Topmost(const WindowRec* rec) { return rec->exStyle & WS_EX_TOPMOST; }
 
@@ -55,8 +53,8 @@ void InvalidateParentArea(WindowRec* rec) {
   InvalidateRect(rec->parent->handle, &rec->rect, true);
   for (WindowRec* s : rec->parent->children) {
     if (s == rec || !s->child || !s->visible || !LiesAbove(rec, s)) continue;
-    Rect r{rec->rect.left - s->rect.left, rec->rect.top - s->rect.top,
-           rec->rect.right - s->rect.left, rec->rect.bottom - s->rect.top};
+    Rect r{rec->rect.left - s->rect.left, rec->rect.top - s->rect.top, rec->rect.right - s->rect.left,
+           rec->rect.bottom - s->rect.top};
     InvalidateRect(s->handle, &r, true);
   }
 }
@@ -238,9 +236,9 @@ bool IsClassRegistered(const char16_t* name) { return FindClass(name) != nullptr
 
 // --- life cycle -------------------------------------------------------------
 
-Window CreateWindowEx(uint32_t exStyle, const char16_t* className, const char16_t* text,
-                      uint32_t style, int32_t x, int32_t y, int32_t cx, int32_t cy, Window parent,
-                      int id, void* createParam) {
+Window CreateWindowEx(uint32_t exStyle, const char16_t* className, const char16_t* text, uint32_t style,
+                      int32_t x, int32_t y, int32_t cx, int32_t cy, Window parent, int id,
+                      void* createParam) {
   const ClassRec* cls = FindClass(className);
   WindowRec* parentRec = FindRec(parent);
   if (!cls || ((style & WS_CHILD) && !parentRec)) return nullptr;
@@ -248,9 +246,17 @@ Window CreateWindowEx(uint32_t exStyle, const char16_t* className, const char16_
   PlaceRec(rec, x, y, cx, cy);
   Register(rec);
   Window handle = rec->handle;
-  CreateInfo info{createParam, parent, id, rec->rect.left, rec->rect.top,
-                  rec->rect.right - rec->rect.left, rec->rect.bottom - rec->rect.top,
-                  style, exStyle, rec->text.c_str(), cls->name.c_str()};
+  CreateInfo info{createParam,
+                  parent,
+                  id,
+                  rec->rect.left,
+                  rec->rect.top,
+                  rec->rect.right - rec->rect.left,
+                  rec->rect.bottom - rec->rect.top,
+                  style,
+                  exStyle,
+                  rec->text.c_str(),
+                  cls->name.c_str()};
   if (SendMessage(handle, WM_CREATE, 0, reinterpret_cast<LParam>(&info)) == -1) {
     DestroyWindow(handle);
     return nullptr;
@@ -269,8 +275,7 @@ bool IsWindow(Window window) { return FindRec(window) != nullptr; }
 
 Window FindWindow(const char16_t* className, const char16_t* title) {
   for (WindowRec* rec : g_windows)
-    if (!rec->child && !rec->destroying && Matches(rec->cls->name, className) &&
-        Matches(rec->text, title))
+    if (!rec->child && !rec->destroying && Matches(rec->cls->name, className) && Matches(rec->text, title))
       return rec->handle;
   return g_remoteFind ? g_remoteFind(className, title) : nullptr;
 }

@@ -10,39 +10,40 @@
 // Message numbers. MM_WIM_DATA is fixed by the wave-input contract.
 enum : uint32_t {
   WM_NULL = 0,
-  WM_CREATE = 0x0001,      // lParam: const CreateInfo*; return -1 to refuse creation
-  WM_DESTROY = 0x0002,     // children get it before their parent goes
+  WM_CREATE = 0x0001,   // lParam: const CreateInfo*; return -1 to refuse creation
+  WM_DESTROY = 0x0002,  // children get it before their parent goes
   WM_MOVE = 0x0003,
   WM_SIZE = 0x0005,
   WM_SETFOCUS = 0x0007,
   WM_KILLFOCUS = 0x0008,
   WM_ENABLE = 0x000A,
-  WM_SETTEXT = 0x000C,     // lParam: const char16_t*
-  WM_GETTEXT = 0x000D,     // wParam: capacity, lParam: char16_t*; returns length
+  WM_SETTEXT = 0x000C,  // lParam: const char16_t*
+  WM_GETTEXT = 0x000D,  // wParam: capacity, lParam: char16_t*; returns length
   WM_GETTEXTLENGTH = 0x000E,
   WM_PAINT = 0x000F,
-  WM_CLOSE = 0x0010,       // default: DestroyWindow
+  WM_CLOSE = 0x0010,  // default: DestroyWindow
   WM_QUIT = 0x0012,
   WM_ERASEBKGND = 0x0014,  // wParam: Surface*
   WM_SHOWWINDOW = 0x0018,
   WM_SETTINGCHANGE = 0x001A,
-  WM_SETFONT = 0x0030,     // wParam: Font*
-  WM_KEYDOWN = 0x0100,     // wParam: virtual key (VK_*), lParam: modifier bits (kMod*)
+  WM_SETFONT = 0x0030,  // wParam: Font*
+  WM_KEYDOWN = 0x0100,  // wParam: virtual key (VK_*), lParam: modifier bits (kMod*)
   WM_KEYUP = 0x0101,
   WM_CHAR = 0x0102,        // wParam: one UTF-16 unit
   WM_INITDIALOG = 0x0110,  // lParam: the creation data given to the dialog call
-  WM_COMMAND = 0x0111,     // wParam: low 16 bits control/command number, high 16 notification; lParam: control window or 0
-  WM_TIMER = 0x0113,       // wParam: timer number
-  WM_HSCROLL = 0x0114,     // wParam low: scroll code; lParam: the trackbar window
-  WM_CTLCOLOREDIT = 0x0133,   // wParam: the control's Surface*, lParam: control window; return Brush*
+  WM_COMMAND = 0x0111,  // wParam: low 16 bits control/command number, high 16 notification; lParam: control
+                        // window or 0
+  WM_TIMER = 0x0113,    // wParam: timer number
+  WM_HSCROLL = 0x0114,  // wParam low: scroll code; lParam: the trackbar window
+  WM_CTLCOLOREDIT = 0x0133,  // wParam: the control's Surface*, lParam: control window; return Brush*
   WM_CTLCOLORBTN = 0x0135,
   WM_CTLCOLORDLG = 0x0136,
   WM_CTLCOLORSTATIC = 0x0138,
-  WM_MOUSEMOVE = 0x0200,   // lParam: MakePointParam(client x, client y)
+  WM_MOUSEMOVE = 0x0200,  // lParam: MakePointParam(client x, client y)
   WM_LBUTTONDOWN = 0x0201,
   WM_LBUTTONUP = 0x0202,
   WM_CAPTURECHANGED = 0x0215,
-  MM_WIM_DATA = 960,       // wParam: input device, lParam: WaveHeader* of the filled buffer
+  MM_WIM_DATA = 960,  // wParam: input device, lParam: WaveHeader* of the filled buffer
   WM_USER = 0x0400,
 };
 
@@ -117,9 +118,8 @@ bool IsClassRegistered(const char16_t* name);
 // Windows. A top-level window created with kUseDefault placement gets the
 // screen rectangle (0, 26)-(240, 320) and no border or caption of its own.
 // WM_CREATE runs before this returns; a refused creation returns nullptr.
-Window CreateWindowEx(uint32_t exStyle, const char16_t* className, const char16_t* text,
-                      uint32_t style, int32_t x, int32_t y, int32_t cx, int32_t cy,
-                      Window parent, int id, void* createParam);
+Window CreateWindowEx(uint32_t exStyle, const char16_t* className, const char16_t* text, uint32_t style,
+                      int32_t x, int32_t y, int32_t cx, int32_t cy, Window parent, int id, void* createParam);
 // Children first, each with WM_DESTROY; the handle is dead afterwards.
 void DestroyWindow(Window window);
 bool IsWindow(Window window);

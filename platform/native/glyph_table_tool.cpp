@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
       GlyphStatus status = RenderGlyph(face, char32_t(c), &g);
       if (status == GlyphStatus::NotInFace) continue;
       char line[160];
-      std::snprintf(line, sizeof line, "  {%u, %d, %d, %d, %d, %d, %d, %u},\n", c, int(status), g.left,
-                    g.top, g.width, g.height, g.advance, bits);
+      std::snprintf(line, sizeof line, "  {%u, %d, %d, %d, %d, %d, %d, %u},\n", c, int(status), g.left, g.top,
+                    g.width, g.height, g.advance, bits);
       glyphs += line;
       ++count;
       for (uint8_t on : g.ink) {

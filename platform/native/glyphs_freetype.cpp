@@ -36,8 +36,9 @@ GlyphStatus RenderGlyph(GlyphFace* face, char32_t c, Glyph* glyph) {
   if (FT_Load_Glyph(face->ft, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO)) return GlyphStatus::Failed;
   FT_GlyphSlot slot = face->ft->glyph;
   const FT_Bitmap& bm = slot->bitmap;
-  *glyph = Glyph{slot->bitmap_left, slot->bitmap_top, int(bm.width), int(bm.rows),
-                 int(slot->advance.x >> 6), std::vector<uint8_t>(size_t(bm.width) * bm.rows)};
+  *glyph =
+      Glyph{slot->bitmap_left, slot->bitmap_top,          int(bm.width),
+            int(bm.rows),      int(slot->advance.x >> 6), std::vector<uint8_t>(size_t(bm.width) * bm.rows)};
   for (unsigned y = 0; y < bm.rows; ++y)
     for (unsigned x = 0; x < bm.width; ++x) {
       const uint8_t* row = bm.buffer + y * bm.pitch;

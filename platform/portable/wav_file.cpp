@@ -29,7 +29,8 @@ namespace {
 
 bool ReadFormat(std::FILE* file, WavReader* r, WavInfo* info, std::string* error) {
   uint8_t riff[12];
-  if (std::fread(riff, 1, 12, file) != 12 || std::memcmp(riff, "RIFF", 4) || std::memcmp(riff + 8, "WAVE", 4)) {
+  if (std::fread(riff, 1, 12, file) != 12 || std::memcmp(riff, "RIFF", 4) ||
+      std::memcmp(riff + 8, "WAVE", 4)) {
     *error = "Format not recognised.";
     return false;
   }
@@ -37,7 +38,8 @@ bool ReadFormat(std::FILE* file, WavReader* r, WavInfo* info, std::string* error
   for (;;) {
     uint8_t chunk[8];
     if (std::fread(chunk, 1, 8, file) != 8) {
-      *error = haveFormat ? "Error in WAV file. No 'data' chunk marker." : "Error in WAV file. No 'fmt ' chunk marker.";
+      *error = haveFormat ? "Error in WAV file. No 'data' chunk marker."
+                          : "Error in WAV file. No 'fmt ' chunk marker.";
       return false;
     }
     uint32_t size = Get32(chunk + 4);
@@ -163,9 +165,7 @@ size_t ReadWavDoubles(WavReader* r, double* frames, size_t count) {
   return ReadFrames(r, frames, count, SampleDouble);
 }
 
-std::string WavReadError(WavReader* r) {
-  return std::ferror(r->file) ? SystemError() : std::string();
-}
+std::string WavReadError(WavReader* r) { return std::ferror(r->file) ? SystemError() : std::string(); }
 
 void CloseWav(WavReader* r) {
   std::fclose(r->file);

@@ -85,8 +85,8 @@ enum : uint32_t {
   BM_GETCHECK = 0x00F0,  // returns BST_*
   BM_SETCHECK = 0x00F1,  // wParam: BST_*
   TBM_GETPOS = 0x0400,
-  TBM_SETPOS = 0x0405,      // wParam: redraw, lParam: position
-  TBM_SETRANGE = 0x0406,    // wParam: redraw, lParam: MakeLParam(min, max)
+  TBM_SETPOS = 0x0405,    // wParam: redraw, lParam: position
+  TBM_SETRANGE = 0x0406,  // wParam: redraw, lParam: MakeLParam(min, max)
   TBM_GETRANGEMIN = 0x0401,
   TBM_GETRANGEMAX = 0x0402,
   TBM_SETTICFREQ = 0x0414,  // wParam: every n positions

@@ -8,8 +8,8 @@ namespace {
 
 constexpr uint32_t kKindMask = 0xF;
 constexpr int kRadioDiameter = 11;
-constexpr int kRadioDot = 2;     // radius of the check mark
-constexpr int kLabelGap = 4;     // between the circle and the label
+constexpr int kRadioDot = 2;      // radius of the check mark
+constexpr int kLabelGap = 4;      // between the circle and the label
 constexpr int kDefaultFrame = 2;  // a default push button has a thicker frame
 
 struct ButtonData {
@@ -25,8 +25,7 @@ PerWindow<ButtonData> g_buttons;
 ButtonData* DataOf(Window window) { return g_buttons.Find(window); }
 
 bool IsRadio(const WindowRec* rec) {
-  return rec->child && rec->cls->name == kButtonClass &&
-         (rec->style & kKindMask) == BS_AUTORADIOBUTTON;
+  return rec->child && rec->cls->name == kButtonClass && (rec->style & kKindMask) == BS_AUTORADIOBUTTON;
 }
 
 // The group runs from the nearest sibling at or before it with WS_GROUP to
@@ -44,8 +43,7 @@ void UncheckGroupOf(Window window) {
   size_t end = at + 1;
   while (end < siblings.size() && !(siblings[end]->style & WS_GROUP)) ++end;
   for (size_t i = start; i < end; ++i)
-    if (i != at && IsRadio(siblings[i]))
-      SendMessage(siblings[i]->handle, BM_SETCHECK, BST_UNCHECKED, 0);
+    if (i != at && IsRadio(siblings[i])) SendMessage(siblings[i]->handle, BM_SETCHECK, BST_UNCHECKED, 0);
 }
 
 void DrawLabel(Surface* s, Window window, Rect r, uint32_t format) {
@@ -61,8 +59,7 @@ void PaintPush(Window window, Surface* s, const ButtonData& d) {
   if (d.pressed && d.over) std::swap(face, ink);
   FillColor(s, r, face);
   int frames = d.kind == BS_DEFPUSHBUTTON ? kDefaultFrame : 1;
-  for (int i = 0; i < frames; ++i)
-    FrameColor(s, {r.left + i, r.top + i, r.right - i, r.bottom - i}, ink);
+  for (int i = 0; i < frames; ++i) FrameColor(s, {r.left + i, r.top + i, r.right - i, r.bottom - i}, ink);
   SetTextColor(s, ink);
   DrawLabel(s, window, r, DT_CENTER);
 }
@@ -144,26 +141,17 @@ LResult OnSetCheck(Window window, WParam state) {
 
 LResult ButtonProc(Window window, uint32_t message, WParam wParam, LParam lParam) {
   switch (message) {
-    case WM_CREATE:
-      return OnCreate(window, reinterpret_cast<const CreateInfo*>(lParam));
-    case WM_DESTROY:
-      g_buttons.Erase(window);
-      return 0;
-    case WM_PAINT:
-      OnPaint(window);
-      return 0;
+    case WM_CREATE: return OnCreate(window, reinterpret_cast<const CreateInfo*>(lParam));
+    case WM_DESTROY: g_buttons.Erase(window); return 0;
+    case WM_PAINT: OnPaint(window); return 0;
     case WM_LBUTTONDOWN:
     case WM_MOUSEMOVE:
-    case WM_LBUTTONUP:
-      OnPointer(window, message, lParam);
-      return 0;
+    case WM_LBUTTONUP: OnPointer(window, message, lParam); return 0;
     case WM_CAPTURECHANGED:
       if (ButtonData* d = DataOf(window)) SetPressed(window, d, false, false);
       return 0;
-    case BM_GETCHECK:
-      return DataOf(window) && DataOf(window)->checked ? BST_CHECKED : BST_UNCHECKED;
-    case BM_SETCHECK:
-      return OnSetCheck(window, wParam);
+    case BM_GETCHECK: return DataOf(window) && DataOf(window)->checked ? BST_CHECKED : BST_UNCHECKED;
+    case BM_SETCHECK: return OnSetCheck(window, wParam);
     case WM_SETFONT:
       if (ButtonData* d = DataOf(window)) d->font = reinterpret_cast<Font*>(wParam);
       return 0;
@@ -171,7 +159,6 @@ LResult ButtonProc(Window window, uint32_t message, WParam wParam, LParam lParam
     case WM_ENABLE:
       InvalidateRect(window, nullptr, false);
       return DefWindowProc(window, message, wParam, lParam);
-    default:
-      return DefWindowProc(window, message, wParam, lParam);
+    default: return DefWindowProc(window, message, wParam, lParam);
   }
 }

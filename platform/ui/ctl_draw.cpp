@@ -7,9 +7,8 @@ Brush* AskColors(Window control, Surface* surface, uint32_t colorMessage, Font* 
   SetBkMode(surface, OPAQUE);
   SelectFont(surface, ownFont ? ownFont : GetSystemFont());
   Window parent = GetParent(control);
-  LResult answer = parent ? SendMessage(parent, colorMessage, reinterpret_cast<WParam>(surface),
-                                        WindowParam(control))
-                          : 0;
+  LResult answer =
+      parent ? SendMessage(parent, colorMessage, reinterpret_cast<WParam>(surface), WindowParam(control)) : 0;
   Brush* brush = reinterpret_cast<Brush*>(answer);
   return brush ? brush : GetStockBrush(StockBrush::White);
 }
@@ -34,15 +33,12 @@ Color TextColorOf(Surface* surface) {
   return previous;
 }
 
-Color BrushColorOr(Brush* brush, Color fallback) {
-  return brush ? GetBrushColor(brush) : fallback;
-}
+Color BrushColorOr(Brush* brush, Color fallback) { return brush ? GetBrushColor(brush) : fallback; }
 
 void NotifyParent(Window control, uint16_t code) {
   Window parent = GetParent(control);
   if (!parent) return;
-  SendMessage(parent, WM_COMMAND, MakeWParam(uint16_t(GetDlgCtrlID(control)), code),
-              WindowParam(control));
+  SendMessage(parent, WM_COMMAND, MakeWParam(uint16_t(GetDlgCtrlID(control)), code), WindowParam(control));
 }
 
 std::u16string WindowTextOf(Window window) {
@@ -53,9 +49,7 @@ std::u16string WindowTextOf(Window window) {
   return text;
 }
 
-bool Inside(const Rect& r, int x, int y) {
-  return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-}
+bool Inside(const Rect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
 namespace {
 

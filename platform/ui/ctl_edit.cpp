@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int kMargin = 2;            // between the frame and the text
+constexpr int kMargin = 2;             // between the frame and the text
 constexpr size_t kMaxEditText = 4096;  // longer input is refused
 constexpr char16_t kBackspace = 8;
 constexpr char16_t kReturn = u'\r';
@@ -57,8 +57,7 @@ Layout MakeLayout(Window window, Surface* s, const EditData& d) {
 int LineLeft(Surface* s, const Layout& l, const EditData& d, const TextLine& line) {
   int width = WidthOf(s, l.text, line.start, line.end);
   int room = l.area.right - l.area.left;
-  if (width <= room)
-    return (d.style & ES_CENTER) ? l.area.left + (room - width) / 2 : l.area.left;
+  if (width <= room) return (d.style & ES_CENTER) ? l.area.left + (room - width) / 2 : l.area.left;
   int caretLine = std::clamp(int(d.caret), line.start, line.end);
   int toCaret = WidthOf(s, l.text, line.start, caretLine);
   return l.area.left - std::max(0, toCaret - room + 1);
@@ -190,34 +189,18 @@ void OnFocus(Window window, bool focused) {
 
 LResult EditProc(Window window, uint32_t message, WParam wParam, LParam lParam) {
   switch (message) {
-    case WM_CREATE:
-      OnCreate(window, reinterpret_cast<const CreateInfo*>(lParam));
-      return 0;
-    case WM_DESTROY:
-      g_edits.Erase(window);
-      return 0;
-    case WM_PAINT:
-      OnPaint(window);
-      return 0;
-    case WM_LBUTTONDOWN:
-      OnTap(window, lParam);
-      return 0;
-    case WM_CHAR:
-      OnChar(window, char16_t(wParam));
-      return 0;
-    case WM_KEYDOWN:
-      OnKey(window, wParam);
-      return 0;
-    case WM_SETTEXT:
-      return OnSetText(window, lParam);
+    case WM_CREATE: OnCreate(window, reinterpret_cast<const CreateInfo*>(lParam)); return 0;
+    case WM_DESTROY: g_edits.Erase(window); return 0;
+    case WM_PAINT: OnPaint(window); return 0;
+    case WM_LBUTTONDOWN: OnTap(window, lParam); return 0;
+    case WM_CHAR: OnChar(window, char16_t(wParam)); return 0;
+    case WM_KEYDOWN: OnKey(window, wParam); return 0;
+    case WM_SETTEXT: return OnSetText(window, lParam);
     case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-      OnFocus(window, message == WM_SETFOCUS);
-      return 0;
+    case WM_KILLFOCUS: OnFocus(window, message == WM_SETFOCUS); return 0;
     case WM_SETFONT:
       if (EditData* d = DataOf(window)) d->font = reinterpret_cast<Font*>(wParam);
       return 0;
-    default:
-      return DefWindowProc(window, message, wParam, lParam);
+    default: return DefWindowProc(window, message, wParam, lParam);
   }
 }

@@ -107,22 +107,13 @@ bool FilterMenu(ModalRecord* record, const Message& m) {
 
 LResult MenuProc(Window menu, uint32_t message, WParam wParam, LParam lParam) {
   switch (message) {
-    case WM_CREATE:
-      SetWindowData(menu, reinterpret_cast<const CreateInfo*>(lParam)->createParam);
-      return 0;
-    case WM_DESTROY:
-      SetWindowData(menu, nullptr);
-      return 0;
-    case WM_PAINT:
-      OnPaint(menu);
-      return 0;
+    case WM_CREATE: SetWindowData(menu, reinterpret_cast<const CreateInfo*>(lParam)->createParam); return 0;
+    case WM_DESTROY: SetWindowData(menu, nullptr); return 0;
+    case WM_PAINT: OnPaint(menu); return 0;
     case WM_LBUTTONDOWN:
     case WM_MOUSEMOVE:
-    case WM_LBUTTONUP:
-      OnPointer(menu, message, lParam);
-      return 0;
-    default:
-      return DefWindowProc(menu, message, wParam, lParam);
+    case WM_LBUTTONUP: OnPointer(menu, message, lParam); return 0;
+    default: return DefWindowProc(menu, message, wParam, lParam);
   }
 }
 
@@ -135,8 +126,8 @@ uint16_t TrackMenu(Window bar, const MenuPopupResource* popup, const Rect& butto
   Size size = LayOut(&d);
   int left = std::clamp(int(button.left), 0, std::max(0, kScreenWidth - size.cx));
   int top = std::max(int(kTopBarHeight), int(button.top) - size.cy);
-  d.modal.window = CreateWindowEx(WS_EX_TOPMOST, kMenuClass, u"", WS_POPUP | WS_VISIBLE, left, top,
-                                  size.cx, size.cy, bar, 0, &d);
+  d.modal.window = CreateWindowEx(WS_EX_TOPMOST, kMenuClass, u"", WS_POPUP | WS_VISIBLE, left, top, size.cx,
+                                  size.cy, bar, 0, &d);
   if (!d.modal.window) return 0;
   MenuData* outer = g_openMenu;
   g_openMenu = &d;

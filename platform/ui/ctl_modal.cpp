@@ -40,8 +40,8 @@ void DescribeModal(nlohmann::json& state) {
     if (m.kind == ModalKind::MessageBox)
       state["modal"] = {{"kind", "messagebox"}, {"caption", ToUtf8(m.caption)}, {"text", ToUtf8(m.text)}};
     else
-      state["modal"] = {{"kind", "dialog"}, {"caption", ToUtf8(WindowTextOf(m.window))},
-                        {"text", DialogText(m.window)}};
+      state["modal"] = {
+          {"kind", "dialog"}, {"caption", ToUtf8(WindowTextOf(m.window))}, {"text", DialogText(m.window)}};
     return;
   }
 }

@@ -29,8 +29,8 @@ int BoxHeight(const std::u16string& text) {
 LResult OnCreate(Window box, const CreateInfo* info) {
   SetWindowData(box, info->createParam);
   Window ok = CreateWindowEx(0, kButtonClass, u"OK", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON,
-                             (info->cx - kButtonWidth) / 2, info->cy - kPad - kButtonHeight,
-                             kButtonWidth, kButtonHeight, box, IDOK, nullptr);
+                             (info->cx - kButtonWidth) / 2, info->cy - kPad - kButtonHeight, kButtonWidth,
+                             kButtonHeight, box, IDOK, nullptr);
   return ok ? 0 : -1;
 }
 
@@ -71,25 +71,17 @@ void Dismiss(Window box) {
 
 LResult MessageBoxProc(Window box, uint32_t message, WParam wParam, LParam lParam) {
   switch (message) {
-    case WM_CREATE:
-      return OnCreate(box, reinterpret_cast<const CreateInfo*>(lParam));
-    case WM_DESTROY:
-      SetWindowData(box, nullptr);
-      return 0;
-    case WM_PAINT:
-      OnPaint(box);
-      return 0;
+    case WM_CREATE: return OnCreate(box, reinterpret_cast<const CreateInfo*>(lParam));
+    case WM_DESTROY: SetWindowData(box, nullptr); return 0;
+    case WM_PAINT: OnPaint(box); return 0;
     case WM_COMMAND:
       if (LowWord(wParam) == IDOK) Dismiss(box);
       return 0;
     case WM_KEYDOWN:
       if (wParam == VK_RETURN || wParam == VK_ESCAPE) Dismiss(box);
       return 0;
-    case WM_CLOSE:
-      Dismiss(box);
-      return 0;
-    default:
-      return DefWindowProc(box, message, wParam, lParam);
+    case WM_CLOSE: Dismiss(box); return 0;
+    default: return DefWindowProc(box, message, wParam, lParam);
   }
 }
 
@@ -102,8 +94,8 @@ int MessageBox(Window owner, const char16_t* text, const char16_t* caption, uint
   int height = BoxHeight(record.text);
   int top = kAreaTop + (kAreaBottom - kAreaTop - height) / 2;
   record.window = CreateWindowEx(0, kMessageBoxClass, record.caption.c_str(), WS_POPUP | WS_VISIBLE,
-                                 (kScreenWidth - kBoxWidth) / 2, top, kBoxWidth, height,
-                                 TopLevelOwner(owner), 0, &record);
+                                 (kScreenWidth - kBoxWidth) / 2, top, kBoxWidth, height, TopLevelOwner(owner),
+                                 0, &record);
   if (!record.window) return 0;
   RunModal(&record, owner);
   return IDOK;

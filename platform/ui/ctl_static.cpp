@@ -75,21 +75,15 @@ LResult StaticProc(Window window, uint32_t message, WParam wParam, LParam lParam
     case WM_CREATE:
       g_statics.Create(window)->style = reinterpret_cast<const CreateInfo*>(lParam)->style;
       return 0;
-    case WM_DESTROY:
-      g_statics.Erase(window);
-      return 0;
-    case WM_PAINT:
-      OnPaint(window);
-      return 0;
-    case STM_SETIMAGE:
-      return SetImage(window, wParam, lParam);
+    case WM_DESTROY: g_statics.Erase(window); return 0;
+    case WM_PAINT: OnPaint(window); return 0;
+    case STM_SETIMAGE: return SetImage(window, wParam, lParam);
     case WM_SETFONT:
       if (StaticData* d = DataOf(window)) d->font = reinterpret_cast<Font*>(wParam);
       return 0;
     case WM_SETTEXT:
       InvalidateRect(window, nullptr, false);
       return DefWindowProc(window, message, wParam, lParam);
-    default:
-      return DefWindowProc(window, message, wParam, lParam);
+    default: return DefWindowProc(window, message, wParam, lParam);
   }
 }

@@ -35,8 +35,8 @@ Geometry GeometryOf(Window window) {
   Geometry g;
   g.left = c.left + kEndRoom;
   g.right = std::max(g.left, c.right - 1 - kEndRoom);
-  g.thumbHeight = std::clamp(int(c.bottom) - 2 * kThumbTop - kTickGap - kTickLength, kMinThumbHeight,
-                             kMaxThumbHeight);
+  g.thumbHeight =
+      std::clamp(int(c.bottom) - 2 * kThumbTop - kTickGap - kTickLength, kMinThumbHeight, kMaxThumbHeight);
   g.channelY = kThumbTop + g.thumbHeight / 2;
   g.tickTop = kThumbTop + g.thumbHeight + kTickGap;
   return g;
@@ -142,36 +142,18 @@ LResult Field(Window window, int32_t TrackData::*field) {
 
 LResult TrackbarProc(Window window, uint32_t message, WParam wParam, LParam lParam) {
   switch (message) {
-    case WM_CREATE:
-      g_trackbars.Create(window);
-      return 0;
-    case WM_DESTROY:
-      g_trackbars.Erase(window);
-      return 0;
-    case WM_PAINT:
-      OnPaint(window);
-      return 0;
+    case WM_CREATE: g_trackbars.Create(window); return 0;
+    case WM_DESTROY: g_trackbars.Erase(window); return 0;
+    case WM_PAINT: OnPaint(window); return 0;
     case WM_LBUTTONDOWN:
     case WM_MOUSEMOVE:
-    case WM_LBUTTONUP:
-      OnPointer(window, message, lParam);
-      return 0;
-    case TBM_GETPOS:
-      return Field(window, &TrackData::pos);
-    case TBM_GETRANGEMIN:
-      return Field(window, &TrackData::min);
-    case TBM_GETRANGEMAX:
-      return Field(window, &TrackData::max);
-    case TBM_SETPOS:
-      SetPosition(window, wParam != 0, int32_t(lParam));
-      return 0;
-    case TBM_SETRANGE:
-      SetRange(window, wParam != 0, lParam);
-      return 0;
-    case TBM_SETTICFREQ:
-      SetTickFrequency(window, wParam);
-      return 0;
-    default:
-      return DefWindowProc(window, message, wParam, lParam);
+    case WM_LBUTTONUP: OnPointer(window, message, lParam); return 0;
+    case TBM_GETPOS: return Field(window, &TrackData::pos);
+    case TBM_GETRANGEMIN: return Field(window, &TrackData::min);
+    case TBM_GETRANGEMAX: return Field(window, &TrackData::max);
+    case TBM_SETPOS: SetPosition(window, wParam != 0, int32_t(lParam)); return 0;
+    case TBM_SETRANGE: SetRange(window, wParam != 0, lParam); return 0;
+    case TBM_SETTICFREQ: SetTickFrequency(window, wParam); return 0;
+    default: return DefWindowProc(window, message, wParam, lParam);
   }
 }

@@ -82,16 +82,10 @@ void PaintDialog(Window dialog, DialogData* d) {
 
 LResult DefaultDialog(Window dialog, DialogData* d, uint32_t message, WParam wParam, LParam lParam) {
   switch (message) {
-    case WM_PAINT:
-      PaintDialog(dialog, d);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;  // the paint fills it
-    case WM_CLOSE:
-      SendMessage(dialog, WM_COMMAND, MakeWParam(IDCANCEL, 0), 0);
-      return 0;
-    default:
-      return DefWindowProc(dialog, message, wParam, lParam);
+    case WM_PAINT: PaintDialog(dialog, d); return 0;
+    case WM_ERASEBKGND: return 1;  // the paint fills it
+    case WM_CLOSE: SendMessage(dialog, WM_COMMAND, MakeWParam(IDCANCEL, 0), 0); return 0;
+    default: return DefWindowProc(dialog, message, wParam, lParam);
   }
 }
 
@@ -123,10 +117,10 @@ void AttachImage(Window control, const DialogItemResource& item, DialogData* d) 
 bool CreateItems(Window dialog, const DialogResource* t, DialogData* d) {
   for (int32_t i = 0; i < t->itemCount; ++i) {
     const DialogItemResource& item = t->items[i];
-    Window control = CreateWindowEx(
-        0, item.className, item.text ? item.text : u"", item.style | WS_CHILD,
-        DialogUnitsToPixelsX(item.x), DialogUnitsToPixelsY(item.y), DialogUnitsToPixelsX(item.cx),
-        DialogUnitsToPixelsY(item.cy), dialog, item.id, nullptr);
+    Window control = CreateWindowEx(0, item.className, item.text ? item.text : u"", item.style | WS_CHILD,
+                                    DialogUnitsToPixelsX(item.x), DialogUnitsToPixelsY(item.y),
+                                    DialogUnitsToPixelsX(item.cx), DialogUnitsToPixelsY(item.cy), dialog,
+                                    item.id, nullptr);
     if (!control) return false;
     if (d->font) SendMessage(control, WM_SETFONT, reinterpret_cast<WParam>(d->font), 0);
     AttachImage(control, item, d);
@@ -184,8 +178,7 @@ LResult DialogWindowProc(Window dialog, uint32_t message, WParam wParam, LParam 
 int32_t DialogUnitsToPixelsX(int32_t units) { return units * kPixelsAcross / kUnitsAcross; }
 int32_t DialogUnitsToPixelsY(int32_t units) { return units * kPixelsDown / kUnitsDown; }
 
-intptr_t DialogBoxIndirectParam(const DialogResource* t, Window owner, DialogProc proc,
-                                LParam initParam) {
+intptr_t DialogBoxIndirectParam(const DialogResource* t, Window owner, DialogProc proc, LParam initParam) {
   if (!t || !proc || (t->itemCount > 0 && !t->items)) return -1;
   RegisterControlClasses();
   SetTopBarHooks(PaintDone, PointDone);
@@ -195,10 +188,10 @@ intptr_t DialogBoxIndirectParam(const DialogResource* t, Window owner, DialogPro
   d.modal.focusBefore = GetFocus();
   d.font = DialogFont(t);
   uint32_t style = (t->style & ~(WS_CHILD | WS_VISIBLE)) | WS_POPUP;
-  Window dialog = CreateWindowEx(
-      t->exStyle, kDialogClass, t->caption ? t->caption : u"", style, DialogUnitsToPixelsX(t->x),
-      kTopBarHeight + DialogUnitsToPixelsY(t->y), DialogUnitsToPixelsX(t->cx),
-      DialogUnitsToPixelsY(t->cy), TopLevelOwner(owner), 0, &d);
+  Window dialog =
+      CreateWindowEx(t->exStyle, kDialogClass, t->caption ? t->caption : u"", style,
+                     DialogUnitsToPixelsX(t->x), kTopBarHeight + DialogUnitsToPixelsY(t->y),
+                     DialogUnitsToPixelsX(t->cx), DialogUnitsToPixelsY(t->cy), TopLevelOwner(owner), 0, &d);
   if (!dialog) {
     Release(d);
     return -1;

@@ -17,10 +17,10 @@ constexpr int kBarTop = kScreenHeight - kBarHeight;
 constexpr int kMaxBarButtons = 32;
 constexpr int kMaxBarImages = 64;
 constexpr int kMaxImageSide = 64;  // larger toolbar images are refused
-constexpr int kTextPad = 6;            // each side of a text button's caption
+constexpr int kTextPad = 6;        // each side of a text button's caption
 constexpr int kImageButtonWidth = 24;
 constexpr int kSeparatorWidth = 8;
-constexpr uint16_t kNoImage = 0xFFFE;  // a text button in the definition
+constexpr uint16_t kNoImage = 0xFFFE;                      // a text button in the definition
 constexpr int kDefinitionHeader = 2, kWordsPerButton = 7;  // 16-bit words
 
 struct BarButton {
@@ -61,8 +61,12 @@ bool ParseDefinition(const DataResource* def, BarData* bar) {
     int w = kDefinitionHeader + i * kWordsPerButton;
     BarButton b;
     uint16_t image = Word(def, w);
-    b.button = {image == kNoImage ? -2 : int32_t(image), Word(def, w + 1), uint8_t(Word(def, w + 2)),
-                uint8_t(Word(def, w + 3)), 0, 0};
+    b.button = {image == kNoImage ? -2 : int32_t(image),
+                Word(def, w + 1),
+                uint8_t(Word(def, w + 2)),
+                uint8_t(Word(def, w + 3)),
+                0,
+                0};
     if (image == kNoImage) {
       const char16_t* text = FindString(Word(def, w + 4));
       b.text = text ? text : u"";
@@ -78,8 +82,10 @@ void Layout(BarData* d) {
   int x = 0;
   for (BarButton& b : d->buttons) {
     int width = kImageButtonWidth;
-    if (b.button.style & TBSTYLE_SEP) width = kSeparatorWidth;
-    else if (!b.text.empty()) width = MeasureText(nullptr, b.text.c_str(), int(b.text.size())).cx + 2 * kTextPad;
+    if (b.button.style & TBSTYLE_SEP)
+      width = kSeparatorWidth;
+    else if (!b.text.empty())
+      width = MeasureText(nullptr, b.text.c_str(), int(b.text.size())).cx + 2 * kTextPad;
     b.rect = {x, 1, x + width, kBarHeight};
     x += width;
   }
@@ -98,8 +104,8 @@ void PaintButton(Surface* s, BarData& d, size_t i) {
     DrawText(s, b.text.c_str(), int(b.text.size()), b.rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   } else if (b.button.image >= 0 && size_t(b.button.image) < d.images.size()) {
     Icon& icon = d.images[size_t(b.button.image)];
-    DrawIcon(s, (b.rect.left + b.rect.right - icon.width) / 2,
-             (b.rect.top + b.rect.bottom - icon.height) / 2, &icon);
+    DrawIcon(s, (b.rect.left + b.rect.right - icon.width) / 2, (b.rect.top + b.rect.bottom - icon.height) / 2,
+             &icon);
   }
 }
 
@@ -140,8 +146,9 @@ void OpenDropDown(Window bar, BarData* d, int i) {
   Rect r = d->buttons[size_t(i)].rect;
   Point origin = ClientToScreen(bar, {0, 0});
   Window owner = d->owner;
-  uint16_t command = TrackMenu(bar, d->buttons[size_t(i)].popup,
-                               {r.left + origin.x, r.top + origin.y, r.right + origin.x, r.bottom + origin.y});
+  uint16_t command =
+      TrackMenu(bar, d->buttons[size_t(i)].popup,
+                {r.left + origin.x, r.top + origin.y, r.right + origin.x, r.bottom + origin.y});
   if ((d = DataOf(bar))) {
     d->dropped = -1;
     InvalidateRect(bar, nullptr, false);
@@ -198,23 +205,16 @@ void AddImage(BarData* d, const uint32_t* pixels, int stride, int x0, int width,
 LResult MenuBarProc(Window bar, uint32_t message, WParam wParam, LParam lParam) {
   switch (message) {
     case WM_CREATE:
-      *g_barData.Create(bar) = std::move(*static_cast<BarData*>(reinterpret_cast<const CreateInfo*>(lParam)->createParam));
+      *g_barData.Create(bar) =
+          std::move(*static_cast<BarData*>(reinterpret_cast<const CreateInfo*>(lParam)->createParam));
       return 0;
-    case WM_DESTROY:
-      g_barData.Erase(bar);
-      return 0;
-    case WM_PAINT:
-      OnPaint(bar);
-      return 0;
+    case WM_DESTROY: g_barData.Erase(bar); return 0;
+    case WM_PAINT: OnPaint(bar); return 0;
     case WM_LBUTTONDOWN:
     case WM_MOUSEMOVE:
-    case WM_LBUTTONUP:
-      OnPointer(bar, message, lParam);
-      return 0;
-    case TB_ADDBUTTONS:
-      return AddButtons(bar, wParam, lParam);
-    default:
-      return DefWindowProc(bar, message, wParam, lParam);
+    case WM_LBUTTONUP: OnPointer(bar, message, lParam); return 0;
+    case TB_ADDBUTTONS: return AddButtons(bar, wParam, lParam);
+    default: return DefWindowProc(bar, message, wParam, lParam);
   }
 }
 
@@ -237,8 +237,7 @@ bool ShellCreateMenuBar(MenuBarInfo* info) {
 
 int CommandBarAddBitmap(Window bar, int resourceId, int imageCount, int imageWidth, int imageHeight) {
   BarData* d = DataOf(bar);
-  if (!d || imageWidth <= 0 || imageHeight <= 0 || imageWidth > kMaxImageSide ||
-      imageHeight > kMaxImageSide)
+  if (!d || imageWidth <= 0 || imageHeight <= 0 || imageWidth > kMaxImageSide || imageHeight > kMaxImageSide)
     return -1;
   int first = int(d->images.size());
   if (resourceId == kStdSmallColorBitmaps) {
@@ -276,9 +275,10 @@ void DescribeMenuBar(nlohmann::json& state) {
     nlohmann::json buttons = nlohmann::json::array();
     Point o = ClientToScreen(*it, {0, 0});
     for (const BarButton& b : d->buttons) {
-      nlohmann::json entry = {{"command", b.button.command},
-                              {"image", b.button.image},
-                              {"rect", {b.rect.left + o.x, b.rect.top + o.y, b.rect.right + o.x, b.rect.bottom + o.y}}};
+      nlohmann::json entry = {
+          {"command", b.button.command},
+          {"image", b.button.image},
+          {"rect", {b.rect.left + o.x, b.rect.top + o.y, b.rect.right + o.x, b.rect.bottom + o.y}}};
       if (!b.text.empty()) entry["text"] = ToUtf8(b.text);
       buttons.push_back(entry);
     }

@@ -5,14 +5,14 @@
 #include "platform/core/window.h"
 
 struct MenuBarInfo {
-  uint32_t size;       // sizeof(MenuBarInfo)
+  uint32_t size;  // sizeof(MenuBarInfo)
   Window parent;
   uint32_t flags;
   uint16_t toolbarId;  // data resource with the 18-byte bar definition
   void* instance;
   int32_t bitmapId;
   int32_t bitmapImages;
-  Window menuBar;      // out: the new bar
+  Window menuBar;  // out: the new bar
 };
 // Builds the bar over the bottom 26 rows of the screen from the definition and
 // its menu resource. Returns false when it cannot.

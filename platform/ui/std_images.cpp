@@ -7,9 +7,9 @@
 namespace {
 
 const uint32_t* const kImages[] = {
-    kCutPixels,  kCopyPixels,         kPastePixels,      kUndoPixels, kRedoPixels,
-    kDeletePixels, kNewFilePixels,    kOpenPixels,       kSavePixels, kPrintPreviewPixels,
-    kPropertiesPixels, kHelpPixels,   kFindPixels,       kReplacePixels, kPrintPixels,
+    kCutPixels,        kCopyPixels,    kPastePixels, kUndoPixels,    kRedoPixels,
+    kDeletePixels,     kNewFilePixels, kOpenPixels,  kSavePixels,    kPrintPreviewPixels,
+    kPropertiesPixels, kHelpPixels,    kFindPixels,  kReplacePixels, kPrintPixels,
 };
 static_assert(int(std::size(kImages)) == kStdSmallImageCount);
 

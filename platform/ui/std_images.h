@@ -7,8 +7,21 @@ constexpr int kStdSmallImageSize = 16;  // every image is 16 by 16
 
 // Their order within the batch.
 enum StdSmallImageIndex : int {
-  kStdCut, kStdCopy, kStdPaste, kStdUndo, kStdRedo, kStdDelete, kStdNewFile, kStdOpen,
-  kStdSave, kStdPrintPreview, kStdProperties, kStdHelp, kStdFind, kStdReplace, kStdPrint,
+  kStdCut,
+  kStdCopy,
+  kStdPaste,
+  kStdUndo,
+  kStdRedo,
+  kStdDelete,
+  kStdNewFile,
+  kStdOpen,
+  kStdSave,
+  kStdPrintPreview,
+  kStdProperties,
+  kStdHelp,
+  kStdFind,
+  kStdReplace,
+  kStdPrint,
 };
 
 // Row-major 0xAARRGGBB pixels; the background is transparent (alpha 0).

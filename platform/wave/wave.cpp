@@ -20,8 +20,8 @@ const WaveBackend* ActiveWaveBackend() { return g_backend; }
 
 bool IsSupportedWaveFormat(const WaveFormat* format) {
   return format->formatTag == WAVE_FORMAT_PCM && format->channels == 1 &&
-         format->samplesPerSec == kWaveRate && format->bitsPerSample == 16 &&
-         format->blockAlign == 2 && format->avgBytesPerSec == kWaveRate * 2;
+         format->samplesPerSec == kWaveRate && format->bitsPerSample == 16 && format->blockAlign == 2 &&
+         format->avgBytesPerSec == kWaveRate * 2;
 }
 
 void ReportWaveProblem(const std::string& line) {

@@ -16,20 +16,28 @@ static bool ParseIndex(const std::string& text, int* index) {
 }
 
 static bool ApplyFlag(const std::string& name, VirtualWaveFaults* faults) {
-  if (name == "no-output-device") faults->noOutputDevice = true;
-  else if (name == "no-format") faults->noFormat = true;
-  else if (name == "open-fails") faults->openFails = true;
-  else if (name == "in-open-fails") faults->inOpenFails = true;
-  else return false;
+  if (name == "no-output-device")
+    faults->noOutputDevice = true;
+  else if (name == "no-format")
+    faults->noFormat = true;
+  else if (name == "open-fails")
+    faults->openFails = true;
+  else if (name == "in-open-fails")
+    faults->inOpenFails = true;
+  else
+    return false;
   return true;
 }
 
 static bool ApplyIndexed(const std::string& name, int index, VirtualWaveFaults* faults) {
-  if (name == "write-fails") faults->writeFails |= uint64_t(1) << index;
-  else if (name == "add-fails") faults->addFails |= uint64_t(1) << index;
+  if (name == "write-fails")
+    faults->writeFails |= uint64_t(1) << index;
+  else if (name == "add-fails")
+    faults->addFails |= uint64_t(1) << index;
   else if (name == "prepare-fails")
     faults->prepareFails = faults->prepareFails < 0 ? index : std::min(faults->prepareFails, index);
-  else return false;
+  else
+    return false;
   return true;
 }
 
@@ -37,8 +45,7 @@ static bool ApplyFault(const std::string& item, VirtualWaveFaults* faults) {
   size_t equals = item.find('=');
   if (equals == std::string::npos) return ApplyFlag(item, faults);
   int index = 0;
-  return ParseIndex(item.substr(equals + 1), &index) &&
-         ApplyIndexed(item.substr(0, equals), index, faults);
+  return ParseIndex(item.substr(equals + 1), &index) && ApplyIndexed(item.substr(0, equals), index, faults);
 }
 
 bool ParseWaveFaults(const std::string& spec, VirtualWaveFaults* faults, std::string* error) {

@@ -97,7 +97,8 @@ static bool ReadOpened(WavReader* file, const WavInfo& info, std::vector<int16_t
     decoded += int64_t(got);
     for (size_t f = 0; f < got; ++f) {  // the channels averaged
       double sum = 0;
-      for (int c = 0; c < info.channels; ++c) sum += Clamped(chunk[size_t(f) * size_t(info.channels) + size_t(c)]);
+      for (int c = 0; c < info.channels; ++c)
+        sum += Clamped(chunk[size_t(f) * size_t(info.channels) + size_t(c)]);
       resampler.window.push_back(sum / info.channels);
     }
     if (decoded > info.frames || !resampler.Feed()) {
@@ -163,8 +164,8 @@ bool CheckWavHeader(std::FILE* file, std::string* reason) {
       if (frameBytes == 0 || std::fseek(file, 0, SEEK_END) != 0) return true;
       int64_t holds = std::max<int64_t>(0, std::ftell(file) - at);
       if (int64_t(size) <= holds) return true;
-      *reason = "it holds " + std::to_string(holds / frameBytes) + " of the " + std::to_string(size / frameBytes) +
-                " frames its header claims";
+      *reason = "it holds " + std::to_string(holds / frameBytes) + " of the " +
+                std::to_string(size / frameBytes) + " frames its header claims";
       return false;
     }
     if (std::fseek(file, long(size + (size & 1)), SEEK_CUR) != 0) return true;
@@ -189,8 +190,8 @@ bool CheckFile(const std::string& path, std::string* reason) {
 // Sound that would take long to decode or cannot be meant as a microphone's.
 bool CheckSize(const WavInfo& info, std::string* reason) {
   if (info.rate > int(kMaxMicRate)) {
-    *reason = "its sample rate, " + std::to_string(info.rate) + " Hz, is above the " + std::to_string(kMaxMicRate) +
-              " Hz the Microphone takes";
+    *reason = "its sample rate, " + std::to_string(info.rate) + " Hz, is above the " +
+              std::to_string(kMaxMicRate) + " Hz the Microphone takes";
     return false;
   }
   int64_t samples = info.frames == kUnknownFrames ? 0 : info.frames * info.channels;
@@ -220,8 +221,8 @@ bool ReadMicFile(const std::string& path, std::vector<int16_t>* samples, std::st
   }
   bool ok = info.channels > 0 && info.rate > 0 && CheckSize(info, &reason);
   if (ok && info.frames != kUnknownFrames && info.frames * info.channels > kNoticeInputSamples)
-    std::fprintf(stderr, "zelvatro: reading mic file %s (%lld seconds at %d Hz)\n", EscapedForMessage(path).c_str(),
-                 static_cast<long long>(info.frames / info.rate), info.rate);
+    std::fprintf(stderr, "zelvatro: reading mic file %s (%lld seconds at %d Hz)\n",
+                 EscapedForMessage(path).c_str(), static_cast<long long>(info.frames / info.rate), info.rate);
   ok = ok && ReadOpened(file, info, samples, &reason);
   CloseWav(file);
   if (!ok) {

@@ -42,9 +42,8 @@ uint32_t QueueOutput(OutputQueue* queue, WaveHeader* header) {
   uint32_t result = CheckQueueable(header, queue->count);
   if (result != MMSYSERR_NOERROR) return result;
   header->flags = (header->flags & ~uint32_t(WHDR_DONE)) | WHDR_INQUEUE;
-  queue->entries[queue->count++] = OutputEntry{header, header->data,
-                                               header->bufferLength / kBytesPerSample,
-                                               header->flags, header->loops, false};
+  queue->entries[queue->count++] = OutputEntry{
+      header, header->data, header->bufferLength / kBytesPerSample, header->flags, header->loops, false};
   return MMSYSERR_NOERROR;
 }
 
@@ -95,8 +94,7 @@ uint64_t PlayOutput(OutputQueue* queue, int16_t* dst, uint64_t samples) {
   uint64_t played = 0;
   while (played < samples && queue->play < queue->count) {
     OutputEntry* entry = &queue->entries[queue->play];
-    if (queue->offset == 0 && (entry->flags & WHDR_BEGINLOOP) && queue->loopStart < 0)
-      BeginLoop(queue);
+    if (queue->offset == 0 && (entry->flags & WHDR_BEGINLOOP) && queue->loopStart < 0) BeginLoop(queue);
     if (!dst) played += SkipWholePasses(queue, samples - played);
     uint64_t take = std::min<uint64_t>(entry->samples - queue->offset, samples - played);
     if (dst && take > 0)
@@ -115,8 +113,7 @@ void SettleOutput(OutputQueue* queue) {
   int done = 0;
   while (done < queue->count && queue->entries[done].finished) MarkDone(queue->entries[done++].header);
   if (done == 0) return;
-  std::memmove(queue->entries, queue->entries + done,
-               sizeof(OutputEntry) * size_t(queue->count - done));
+  std::memmove(queue->entries, queue->entries + done, sizeof(OutputEntry) * size_t(queue->count - done));
   queue->count -= done;
   queue->play -= done;
   if (queue->loopStart >= 0) queue->loopStart -= done;
@@ -176,9 +173,8 @@ OutputAhead LookAheadOutput(const OutputQueue* queue, int16_t* dst, uint32_t cap
   uint64_t pass = 0;
   if (CurrentLoop(queue, &first, &last)) {
     uint64_t period = LoopPeriod(queue, first, last, &pass);
-    uint64_t span = queue->loopStart < 0
-                        ? pass * std::max<uint32_t>(queue->entries[first].loops, 1)
-                        : pass * queue->loopsLeft - queue->passSoFar;
+    uint64_t span = queue->loopStart < 0 ? pass * std::max<uint32_t>(queue->entries[first].loops, 1)
+                                         : pass * queue->loopsLeft - queue->passSoFar;
     if (pass > 0 && period <= capacity && span >= period) {
       PlayOutput(&ahead, dst, period);
       return OutputAhead{uint32_t(period), uint32_t(period), span, last + 1 < queue->count};
@@ -218,8 +214,7 @@ static void ReturnFirst(InputQueue* queue, FilledFn filled, void* context) {
   if (filled) filled(context, header);
 }
 
-void RecordInput(InputQueue* queue, const int16_t* src, uint64_t samples, FilledFn filled,
-                 void* context) {
+void RecordInput(InputQueue* queue, const int16_t* src, uint64_t samples, FilledFn filled, void* context) {
   while (queue->count > 0) {
     InputEntry* entry = &queue->entries[0];
     uint64_t take = std::min<uint64_t>(entry->samples - queue->filled, samples);

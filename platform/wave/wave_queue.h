@@ -23,13 +23,13 @@ struct OutputEntry {
 struct OutputQueue {
   OutputEntry entries[kMaxQueuedBuffers];
   int count;
-  int play;            // entry being played
-  uint32_t offset;     // samples played of it
-  int loopStart;       // -1: not inside a loop
-  uint32_t loopsLeft;  // passes still to play, this one included
+  int play;              // entry being played
+  uint32_t offset;       // samples played of it
+  int loopStart;         // -1: not inside a loop
+  uint32_t loopsLeft;    // passes still to play, this one included
   uint64_t passSamples;  // length of one pass, once the first pass has ended
   uint64_t passSoFar;
-  uint64_t position;   // samples played since the last reset
+  uint64_t position;  // samples played since the last reset
 };
 
 void ClearOutputQueue(OutputQueue* queue);
@@ -75,8 +75,7 @@ uint32_t QueueInput(InputQueue* queue, WaveHeader* header);
 // Records samples (nullptr: silence) into the queued buffers; each buffer that
 // becomes full is marked done and handed to filled. Samples with no buffer to
 // take them are lost, as on a real device.
-void RecordInput(InputQueue* queue, const int16_t* src, uint64_t samples, FilledFn filled,
-                 void* context);
+void RecordInput(InputQueue* queue, const int16_t* src, uint64_t samples, FilledFn filled, void* context);
 // Samples the first queued buffer still needs (UINT64_MAX when none is queued).
 uint64_t InputSamplesToNextBuffer(const InputQueue* queue);
 // Returns every queued buffer, the first with what it holds, in queue order.

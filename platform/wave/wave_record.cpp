@@ -31,12 +31,14 @@ static std::string MostSound() {
   uint64_t seconds = kMaxWavDataBytes / 2 / kWaveRate;
   char text[32];
   std::snprintf(text, sizeof text, "%llu:%02llu:%02llu", static_cast<unsigned long long>(seconds / 3600),
-                static_cast<unsigned long long>(seconds / 60 % 60), static_cast<unsigned long long>(seconds % 60));
+                static_cast<unsigned long long>(seconds / 60 % 60),
+                static_cast<unsigned long long>(seconds % 60));
   return text;
 }
 
 static void WriteToFile(const int16_t* samples, size_t count) {
-  if (count == 0 || g_writeFailed.load(std::memory_order_relaxed) || g_full.load(std::memory_order_relaxed)) return;
+  if (count == 0 || g_writeFailed.load(std::memory_order_relaxed) || g_full.load(std::memory_order_relaxed))
+    return;
   size_t room = WavRoom(g_file);
   bool fits = count <= room;
   if (!WriteWav(g_file, samples, fits ? count : room, &g_writeError)) {

@@ -193,8 +193,7 @@ static void OutUnlock(WaveOut) {}
 
 static void PostFilled(void*, WaveHeader* header) {
   if (g_in.notify)
-    PostMessage(g_in.notify, MM_WIM_DATA, reinterpret_cast<WParam>(&g_in),
-                reinterpret_cast<LParam>(header));
+    PostMessage(g_in.notify, MM_WIM_DATA, reinterpret_cast<WParam>(&g_in), reinterpret_cast<LParam>(header));
 }
 
 // The mic file's next samples, then silence.
@@ -355,8 +354,7 @@ static bool StartVirtualWave(const WaveOptions& options, std::string* error) {
   if (!ParseWaveFaults(options.fault, &faults, error)) return false;
   std::vector<int16_t> mic;
   if (!options.micFile.empty() && !ReadMicFile(options.micFile, &mic, error)) return false;
-  if (!options.recordFile.empty() && !OpenWaveRecording(options.recordFile, false, error))
-    return false;
+  if (!options.recordFile.empty() && !OpenWaveRecording(options.recordFile, false, error)) return false;
   g_faults = faults;
   SetVirtualMicSamples(std::move(mic));
   g_out = VirtualOut{};

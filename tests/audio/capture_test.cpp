@@ -112,7 +112,7 @@ TEST_F(Capture, FailedRequeueShowsTheBoxAndClosesTheMainWindow) {
   EXPECT_FALSE(IsWindow(g_mainWindow));
   EXPECT_EQ(micBlock_, Slice(mic_, 0));  // copied before the re-queue
   EXPECT_EQ(g_inIndex, 1);               // advanced although the queueing failed
-  ResetInput();  // returns buffers 1 to 4; the next re-queue fails too
+  ResetInput();                          // returns buffers 1 to 4; the next re-queue fails too
   EXPECT_EQ(OnWaveInData(g_inHeaders[1]), 0);
   EXPECT_EQ(g_boxes.size(), 2u);
   SetIdleHook(nullptr);

@@ -24,17 +24,12 @@ static void Tap(const int16_t* samples, size_t count, void*) {
 // the evaluate command (counted).
 static LResult MainProc(Window window, uint32_t message, WParam wParam, LParam lParam) {
   switch (message) {
-    case MM_WIM_DATA:
-      OnWaveInData(reinterpret_cast<WaveHeader*>(lParam));
-      return 0;
-    case WM_TIMER:
-      OnCaptureTimer();
-      return 0;
+    case MM_WIM_DATA: OnWaveInData(reinterpret_cast<WaveHeader*>(lParam)); return 0;
+    case WM_TIMER: OnCaptureTimer(); return 0;
     case WM_COMMAND:
       if (LowWord(wParam) == ID_EVALUATE) ++AudioEngine::evaluations_;
       return 0;
-    default:
-      return DefWindowProc(window, message, wParam, lParam);
+    default: return DefWindowProc(window, message, wParam, lParam);
   }
 }
 

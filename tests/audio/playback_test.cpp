@@ -42,9 +42,13 @@ TEST_F(AudioEngine, OpenBuildsTwoPreparedRingsWithTheLoopFlagsOnTheOutput) {
   }
   nlohmann::json state;
   AudioStateJson(state);
-  EXPECT_EQ(state["audio"], (nlohmann::json{{"outputOpen", true}, {"outputPaused", true},
-                                            {"outputPosition", 0}, {"outputLost", false}, {"inputRecording", false},
-                                            {"outCount", 5}, {"inCount", 5}}));
+  EXPECT_EQ(state["audio"], (nlohmann::json{{"outputOpen", true},
+                                            {"outputPaused", true},
+                                            {"outputPosition", 0},
+                                            {"outputLost", false},
+                                            {"inputRecording", false},
+                                            {"outCount", 5},
+                                            {"inCount", 5}}));
 }
 
 struct FailureCase {
@@ -57,14 +61,10 @@ struct FailureCase {
 
 TEST_F(AudioEngine, DeviceAndRingFailures) {
   const FailureCase cases[] = {
-      {"no-output-device", 0, 1, 0, 0},
-      {"no-format", 0, 1, 0, 0},
-      {"open-fails", 0, 1, 0, 0},
-      {"in-open-fails", 0, 1, 0, 0},
-      {"prepare-fails=0", 0, 1, 0, 0},
-      {"write-fails=2", 1, 0, 4, 2},
-      {"prepare-fails=1", 1, 0, 1, 1},
-      {"prepare-fails=1,write-fails=0", 1, 1, 0, 0},
+      {"no-output-device", 0, 1, 0, 0}, {"no-format", 0, 1, 0, 0},
+      {"open-fails", 0, 1, 0, 0},       {"in-open-fails", 0, 1, 0, 0},
+      {"prepare-fails=0", 0, 1, 0, 0},  {"write-fails=2", 1, 0, 4, 2},
+      {"prepare-fails=1", 1, 0, 1, 1},  {"prepare-fails=1,write-fails=0", 1, 1, 0, 0},
   };
   for (const FailureCase& c : cases) {
     StartBackend({"", "", "", c.faults});
@@ -120,8 +120,7 @@ TEST_F(AudioEngine, OnePassIsFiveBlocksAndTheFirstPlayStartsAtBufferZero) {
   RestartOutput();
   AdvanceClockTo(2000 + kPassMs);
   ASSERT_GT(played_.size(), kPass);
-  for (uint64_t i = 0; i <= kPass; ++i)
-    ASSERT_EQ(played_[i], block[i % kSamplesPerBlock]) << "sample " << i;
+  for (uint64_t i = 0; i <= kPass; ++i) ASSERT_EQ(played_[i], block[i % kSamplesPerBlock]) << "sample " << i;
   EXPECT_EQ(Position(), kPassMs * 22050 / 1000);
 }
 
@@ -163,8 +162,8 @@ TEST_F(AudioEngine, StopAndPlayKeepThePositionAndRefreshRewritesInPlace) {
 }
 
 TEST_F(AudioEngine, RecordingHoldsThePlayedBlockSampleForSample) {
-  std::string path = (std::filesystem::temp_directory_path() /
-                      ("zv_audio_" + std::to_string(getpid()) + ".wav")).string();
+  std::string path =
+      (std::filesystem::temp_directory_path() / ("zv_audio_" + std::to_string(getpid()) + ".wav")).string();
   StartBackend({"", path, "", ""});
   ASSERT_EQ(Open(), 1);
   std::vector<int16_t> block(kSamplesPerBlock);

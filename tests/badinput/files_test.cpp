@@ -49,9 +49,9 @@ TEST(BadScript, MissingOrMalformedEndsTheRunNamingTheFile) {
   RunResult none = RunProcess(ZELVATRO_EXE, {"--headless", "--script", missing});
   ExpectFailureNaming(none, missing, "a missing script");
 
-  const std::string malformed[] = {"bogus 1 2",   "tap 240 10",      "wait -5",
-                                   "drag 1 2 3",  "key ctrl+",       "key ctrl+ctrl+a",
-                                   "type \xff\xfe", "state",           std::string("tap 1 2\0x", 9),
+  const std::string malformed[] = {"bogus 1 2",           "tap 240 10", "wait -5",
+                                   "drag 1 2 3",          "key ctrl+",  "key ctrl+ctrl+a",
+                                   "type \xff\xfe",       "state",      std::string("tap 1 2\0x", 9),
                                    std::string(4097, ' ')};
   for (const std::string& line : malformed) {
     std::string path = TempPath("bad.zvs");
@@ -87,7 +87,8 @@ TEST(BadScript, EndlessLinesAndUnreadableSources) {
        "script:1: line longer than 4096 bytes (in /dev/zero)"},
       {"a folder as standard input", std::string(ZELVATRO_EXE) + " --headless --script - < /",
        "script:1: cannot read the script: Is a directory (in standard input)"},
-      {"a folder", std::string(ZELVATRO_EXE) + " --headless --script /", "cannot read script /: Is a directory"},
+      {"a folder", std::string(ZELVATRO_EXE) + " --headless --script /",
+       "cannot read script /: Is a directory"},
   };
   for (const Case& c : cases) {
     RunResult r = RunProcess("/bin/sh", {"-c", "ulimit -t 20; exec " + c.command}, 30);
@@ -109,9 +110,10 @@ TEST(Signals, TerminationEndsTheRunAsExitDoes) {
   for (const char* signal : {"TERM", "INT"}) {
     std::string wav = TempPath("term.wav");
     std::string fifo = TempPath("term.fifo");
-    std::string command = "mkfifo " + fifo + "; " + ZELVATRO_EXE + " --headless --script " + fifo + " --record " +
-                          wav + " & pid=$!; exec 4>" + fifo + "; echo 'tap 218 36' >&4; echo 'wait 1000' >&4; " +
-                          "sleep 1; kill -" + signal + " $pid; wait $pid";
+    std::string command = "mkfifo " + fifo + "; " + ZELVATRO_EXE + " --headless --script " + fifo +
+                          " --record " + wav + " & pid=$!; exec 4>" + fifo +
+                          "; echo 'tap 218 36' >&4; echo 'wait 1000' >&4; " + "sleep 1; kill -" + signal +
+                          " $pid; wait $pid";
     RunResult r = RunProcess("/bin/sh", {"-c", command}, 20);
     EXPECT_EQ(r.exitCode, 0) << signal << ": " << r.err;
     EXPECT_EQ(r.err, "") << signal;
@@ -140,8 +142,10 @@ TEST(BadMicFile, RefusedBeforeTheProgramStarts) {
   };
   for (const Case& c : cases) {
     std::string path = TempPath("mic.wav");
-    if (c.bytes == "/") mkdir(path.c_str(), 0755);
-    else if (!c.bytes.empty()) WriteFile(path, c.bytes);
+    if (c.bytes == "/")
+      mkdir(path.c_str(), 0755);
+    else if (!c.bytes.empty())
+      WriteFile(path, c.bytes);
     RunResult r = RunZelvatro("state -\n", {"--mic", path});
     ExpectFailureNaming(r, path, c.what);
     EXPECT_TRUE(r.states.empty()) << c.what << ": the program ran";
@@ -169,15 +173,18 @@ TEST(BadMicFile, EachFaultHasItsOwnAccurateLine) {
       {"cut short", cut, ": it holds 500 of the 1000 frames its header claims"},
       {"claiming more than it holds", claims, ": it holds 1000 of the 2000000 frames its header claims"},
       {"rate 0", WavBytes(0, samples), ": its header gives a sample rate of 0"},
-      {"2 MHz", WavBytes(2000000, samples), ": its sample rate, 2000000 Hz, is above the 384000 Hz the Microphone takes"},
+      {"2 MHz", WavBytes(2000000, samples),
+       ": its sample rate, 2000000 Hz, is above the 384000 Hz the Microphone takes"},
       {"a folder", "/", ": Is a directory"},
       {"7 bits in 8", sevenBit, ""},
       {"streamed, of unknown length", streamed, ""},
   };
   for (const auto& c : cases) {
     std::string path = TempPath("mic.wav");
-    if (c.bytes == "/") mkdir(path.c_str(), 0755);
-    else WriteFile(path, c.bytes);
+    if (c.bytes == "/")
+      mkdir(path.c_str(), 0755);
+    else
+      WriteFile(path, c.bytes);
     RunResult r = RunZelvatro("state -\n", {"--mic", path});
     if (c.message.empty()) {
       EXPECT_EQ(r.exitCode, 0) << c.what << ": " << r.err;
@@ -196,8 +203,8 @@ TEST(BadMicFile, EachFaultHasItsOwnAccurateLine) {
 TEST(BadMicFile, ALargeFileSaysItIsBeingRead) {
   std::string path = TempPath("large.wav");
   uint32_t bytes = 96000 * 4 * 100;
-  std::string header = "RIFF" + Le(36 + bytes, 4) + "WAVEfmt " + Le(16, 4) + Le(1, 2) + Le(2, 2) + Le(96000, 4) +
-                       Le(96000 * 4, 4) + Le(4, 2) + Le(16, 2) + "data" + Le(bytes, 4);
+  std::string header = "RIFF" + Le(36 + bytes, 4) + "WAVEfmt " + Le(16, 4) + Le(1, 2) + Le(2, 2) +
+                       Le(96000, 4) + Le(96000 * 4, 4) + Le(4, 2) + Le(16, 2) + "data" + Le(bytes, 4);
   WriteFile(path, header);
   ASSERT_EQ(truncate(path.c_str(), off_t(44) + bytes), 0);
   RunResult r = RunZelvatro("state -\n", {"--mic", path});
@@ -232,8 +239,8 @@ TEST(BadMicFile, HeaderThatClaimsFarMoreThanTheFileHolds) {
 #else
   std::string cap = "ulimit -v 2000000; ";
 #endif
-  RunResult r = RunProcess("/bin/sh", {"-c", cap + "exec " + ZELVATRO_EXE + " --headless --mic " + flac +
-                                                 " --script /dev/null"});
+  RunResult r = RunProcess(
+      "/bin/sh", {"-c", cap + "exec " + ZELVATRO_EXE + " --headless --mic " + flac + " --script /dev/null"});
   ExpectFailureNaming(r, flac, "a lying header");
   EXPECT_NE(r.err.find("cannot use mic file"), std::string::npos) << r.err;
   std::remove(flac.c_str());
@@ -263,8 +270,8 @@ TEST(UnwritableOutput, RecordAndScreenshotPaths) {
 RunResult RunWithFileLimit(int kilobytes, const std::string& script, const std::vector<std::string>& args) {
   std::string path = TempPath("limit.zvs");
   WriteFile(path, script);
-  std::string command = "ulimit -f " + std::to_string(kilobytes) + "; trap '' XFSZ; exec " +
-                        ZELVATRO_EXE + " --headless --script " + path;
+  std::string command = "ulimit -f " + std::to_string(kilobytes) + "; trap '' XFSZ; exec " + ZELVATRO_EXE +
+                        " --headless --script " + path;
   for (const std::string& a : args) command += " " + a;
   RunResult r = RunProcess("/bin/sh", {"-c", command});
   std::remove(path.c_str());

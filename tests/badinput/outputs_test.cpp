@@ -37,8 +37,9 @@ std::string Folder(const std::string& name) {
 RunResult RunIn(const std::string& dir, const std::string& script, const std::string& args = "",
                 const std::string& before = "") {
   std::ofstream(dir + "/run.zvs") << script;
-  return RunProcess("/bin/sh", {"-c", "cd '" + dir + "' || exit 1; " + before + std::string(ZELVATRO_EXE) +
-                                          " --headless --script run.zvs " + args},
+  return RunProcess("/bin/sh",
+                    {"-c", "cd '" + dir + "' || exit 1; " + before + std::string(ZELVATRO_EXE) +
+                               " --headless --script run.zvs " + args},
                     60);
 }
 
@@ -97,7 +98,8 @@ TEST(SpecialOutputs, FifosAreWrittenThroughOrRefusedWhenNobodyReads) {
   ASSERT_EQ(mkfifo((dir + "/out").c_str(), 0644), 0);
   RunResult record = RunIn(dir, kPlayOneSecond, "--record out");
   EXPECT_EQ(record.exitCode, 2) << record.err;
-  EXPECT_NE(record.err.find("cannot write recording out: it is a FIFO that no program reads"), std::string::npos)
+  EXPECT_NE(record.err.find("cannot write recording out: it is a FIFO that no program reads"),
+            std::string::npos)
       << record.err;
   RunResult state = RunIn(dir, "state out\nstate -\n");
   EXPECT_EQ(state.exitCode, 2) << state.err;
@@ -144,8 +146,9 @@ TEST(SpecialOutputs, TerminationEndsAWriteNobodyTakes) {
   std::string script;
   for (int i = 0; i < 80; ++i) script += "state -\n";  // far past the pipe's 64 KiB
   std::ofstream(dir + "/run.zvs") << script;
-  std::string command = "cd '" + dir + "' && exec 3<> out && { " + ZELVATRO_EXE +
-                        " --headless --script run.zvs > out & pid=$!; sleep 1; kill -TERM $pid; wait $pid; echo rc=$?; }";
+  std::string command =
+      "cd '" + dir + "' && exec 3<> out && { " + ZELVATRO_EXE +
+      " --headless --script run.zvs > out & pid=$!; sleep 1; kill -TERM $pid; wait $pid; echo rc=$?; }";
   RunResult r = RunProcess("/bin/sh", {"-c", command}, 20);
   EXPECT_EQ(r.out, "rc=2\n") << r.err;
   EXPECT_NE(r.err.find("cannot write the state to standard output"), std::string::npos) << r.err;
@@ -160,7 +163,8 @@ TEST(OutputNames, PlantedLinksAndLeftoversBesideTheNameAreLeftAlone) {
   std::ofstream(dir + "/out.png.part") << "mine";
   fs::create_symlink(dir + "/victim", dir + "/out.json.part");
   fs::create_symlink(dir + "/victim", dir + "/out.wav.part");
-  RunResult r = RunIn(dir, std::string(kPlayOneSecond) + "state out.json\nscreenshot out.png\n", "--record out.wav");
+  RunResult r =
+      RunIn(dir, std::string(kPlayOneSecond) + "state out.json\nscreenshot out.png\n", "--record out.wav");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(ReadAll(dir + "/victim"), "victim");
   EXPECT_EQ(ReadAll(dir + "/out.png.part"), "mine");
@@ -168,7 +172,7 @@ TEST(OutputNames, PlantedLinksAndLeftoversBesideTheNameAreLeftAlone) {
   EXPECT_EQ(ReadAll(dir + "/out.json").find("{\"audio\""), 0u);
   EXPECT_EQ(ReadAll(dir + "/out.wav").size(), 44u + 22050 * 2);
   EXPECT_EQ(Leftovers(dir), (std::vector<std::string>{"out.json", "out.json.part", "out.png", "out.png.part",
-                                                       "out.wav", "out.wav.part", "victim"}));
+                                                      "out.wav", "out.wav.part", "victim"}));
   fs::remove_all(dir);
 }
 
@@ -203,8 +207,9 @@ TEST(OutputNames, OwnLinksAreFollowedAndKeptPermissionsHonoured) {
   EXPECT_TRUE(fs::is_symlink(dir + "/link.wav"));
   EXPECT_EQ(ReadAll(dir + "/real/take.wav"), "old take");
 
-  RunResult r = RunIn(dir, std::string(kPlayOneSecond) + "state dangling.json\nstate kept.json\nstate new.json\n",
-                      "--record link.wav", "umask 027; ");
+  RunResult r =
+      RunIn(dir, std::string(kPlayOneSecond) + "state dangling.json\nstate kept.json\nstate new.json\n",
+            "--record link.wav", "umask 027; ");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(fs::is_symlink(dir + "/link.wav") && fs::is_symlink(dir + "/dangling.json"));
   EXPECT_EQ(ReadAll(dir + "/real/take.wav").size(), 44u + 22050 * 2);
@@ -231,8 +236,9 @@ TEST(OutputNames, AnotherUsersLinkInASharedFolderIsRefused) {
   ASSERT_EQ(lchown((dir + "/out.json").c_str(), 65534, 65534), 0);
   RunResult r = RunIn(dir, "state out.json\n");
   EXPECT_EQ(r.exitCode, 2);
-  EXPECT_NE(r.err.find("cannot write out.json: it is a symbolic link in a shared folder, made by another user"),
-            std::string::npos)
+  EXPECT_NE(
+      r.err.find("cannot write out.json: it is a symbolic link in a shared folder, made by another user"),
+      std::string::npos)
       << r.err;
   EXPECT_EQ(ReadAll(dir + "/victim"), "victim");
   fs::remove_all(dir);
@@ -243,24 +249,28 @@ TEST(OutputNames, AnotherUsersLinkInASharedFolderIsRefused) {
 TEST(OutputCutShort, AFullDiskLeavesNothingBehind) {
   std::string disk = Folder("fulldisk"), scripts = Folder("fullscripts");
   std::string unshare = geteuid() == 0 ? "-m" : "-rm";
-  if (system(("unshare " + unshare + " true 2> /dev/null").c_str()) != 0) GTEST_SKIP() << "no private mount namespaces";
+  if (system(("unshare " + unshare + " true 2> /dev/null").c_str()) != 0)
+    GTEST_SKIP() << "no private mount namespaces";
   struct Case {
     const char* what;
     std::string script, args, fill, message;
   } cases[] = {
-      {"cut short at its end", "tap 218 36\nwait 5000\n", "--record out.wav", "", "cannot write recording out.wav: "},
-      {"cut short while it runs", "tap 218 36\nwait 8000\n", "--record out.wav", "", "cannot write recording out.wav: "},
+      {"cut short at its end", "tap 218 36\nwait 5000\n", "--record out.wav", "",
+       "cannot write recording out.wav: "},
+      {"cut short while it runs", "tap 218 36\nwait 8000\n", "--record out.wav", "",
+       "cannot write recording out.wav: "},
       {"a state file", "state out.json\n", "", "64", "script:1: cannot write out.json: "},
   };
   for (const Case& c : cases) {
     std::ofstream(scripts + "/run.zvs") << c.script;
-    std::string inner = "mount -t tmpfs -o size=64k tmpfs '" + disk + "' || exit 77; cd '" + disk + "' && " +
-                        (c.fill.empty() ? "" : "dd if=/dev/zero of=filler bs=1k count=" + c.fill + " 2> /dev/null; ") +
-                        ZELVATRO_EXE + " --headless --script '" + scripts + "/run.zvs' " + c.args +
-                        "; echo rc=$?; ls -A";
+    std::string inner =
+        "mount -t tmpfs -o size=64k tmpfs '" + disk + "' || exit 77; cd '" + disk + "' && " +
+        (c.fill.empty() ? "" : "dd if=/dev/zero of=filler bs=1k count=" + c.fill + " 2> /dev/null; ") +
+        ZELVATRO_EXE + " --headless --script '" + scripts + "/run.zvs' " + c.args + "; echo rc=$?; ls -A";
     RunResult r = RunProcess("/usr/bin/unshare", {unshare, "sh", "-c", inner});
     if (r.exitCode == 77) GTEST_SKIP() << "cannot mount a tmpfs here: " << r.err;
-    EXPECT_NE(r.err.find(c.message + "No space left on device"), std::string::npos) << c.what << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message + "No space left on device"), std::string::npos)
+        << c.what << ": " << r.err;
     EXPECT_EQ(r.out, c.fill.empty() ? "rc=2\n" : "rc=2\nfiller\n") << c.what << ": " << r.err;
   }
   fs::remove_all(disk);
@@ -273,12 +283,14 @@ TEST(Recording, AKilledRunLeavesOnlyItsTemporary) {
   std::string dir = Folder("killed");
   std::ofstream(dir + "/take.wav") << "old take";
   ASSERT_EQ(mkfifo((dir + "/run.fifo").c_str(), 0644), 0);
-  std::string command = "cd '" + dir + "' && { " + ZELVATRO_EXE + " --headless --script run.fifo --record take.wav & " +
-                        "pid=$!; exec 4> run.fifo; echo 'tap 218 36' >&4; echo 'wait 10000' >&4; echo 'state -' >&4; " +
-                        "while [ ! -s state.out ] && kill -0 $pid; do sleep 0.05; done; kill -KILL $pid; wait $pid; " +
-                        "echo rc=$?; } > state.out";
+  std::string command =
+      "cd '" + dir + "' && { " + ZELVATRO_EXE + " --headless --script run.fifo --record take.wav & " +
+      "pid=$!; exec 4> run.fifo; echo 'tap 218 36' >&4; echo 'wait 10000' >&4; echo 'state -' >&4; " +
+      "while [ ! -s state.out ] && kill -0 $pid; do sleep 0.05; done; kill -KILL $pid; wait $pid; " +
+      "echo rc=$?; } > state.out";
   RunResult r = RunProcess("/bin/sh", {"-c", command}, 30);
-  EXPECT_NE(ReadAll(dir + "/state.out").find("rc=137"), std::string::npos) << ReadAll(dir + "/state.out") << r.err;
+  EXPECT_NE(ReadAll(dir + "/state.out").find("rc=137"), std::string::npos)
+      << ReadAll(dir + "/state.out") << r.err;
   EXPECT_EQ(ReadAll(dir + "/take.wav"), "old take");
   std::vector<std::string> left = Leftovers(dir);
   ASSERT_EQ(left.size(), 4u) << "run.fifo, state.out, take.wav and the temporary";
@@ -312,7 +324,8 @@ TEST(Messages, NamesAndBytesAreEscapedAlikeEverywhere) {
     std::string message;
   } cases[] = {
       {{"--headless", "--script", name + ".zvs"}, "zelvatro: cannot read script " + shown + ".zvs: "},
-      {{"--headless", "--script", script, "--mic", name + ".wav"}, "zelvatro: cannot read mic file " + shown + ".wav: "},
+      {{"--headless", "--script", script, "--mic", name + ".wav"},
+       "zelvatro: cannot read mic file " + shown + ".wav: "},
       {{"--headless", "--script", script, "--record", name + ".wav"},
        "zelvatro: cannot write recording " + shown + ".wav: No such file or directory\n"},
       {{"--headless", "--script", script},

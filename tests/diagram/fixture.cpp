@@ -30,17 +30,10 @@ LResult MainProc(Window window, uint32_t message, WParam wParam, LParam lParam) 
       ++g_paints;
       PaintDiagram(window);
       return 0;
-    case WM_LBUTTONDOWN:
-      DiagramPointerDown(window, lParam);
-      return 0;
-    case WM_MOUSEMOVE:
-      DiagramPointerMove(window, lParam);
-      return 0;
-    case WM_LBUTTONUP:
-      DiagramPointerUp(window, lParam);
-      return 0;
-    default:
-      return DefWindowProc(window, message, wParam, lParam);
+    case WM_LBUTTONDOWN: DiagramPointerDown(window, lParam); return 0;
+    case WM_MOUSEMOVE: DiagramPointerMove(window, lParam); return 0;
+    case WM_LBUTTONUP: DiagramPointerUp(window, lParam); return 0;
+    default: return DefWindowProc(window, message, wParam, lParam);
   }
 }
 
@@ -51,10 +44,10 @@ LResult PanelProc(Window window, uint32_t message, WParam wParam, LParam lParam)
 
 void RegisterClasses() {
   if (IsClassRegistered(kMainClass)) return;
-  RegisterWindowClass({CS_HREDRAW | CS_VREDRAW, MainProc, nullptr, GetStockBrush(StockBrush::Black),
-                       kMainClass});
-  RegisterWindowClass({CS_HREDRAW | CS_VREDRAW, PanelProc, nullptr, GetStockBrush(StockBrush::Black),
-                       kPanelClass});
+  RegisterWindowClass(
+      {CS_HREDRAW | CS_VREDRAW, MainProc, nullptr, GetStockBrush(StockBrush::Black), kMainClass});
+  RegisterWindowClass(
+      {CS_HREDRAW | CS_VREDRAW, PanelProc, nullptr, GetStockBrush(StockBrush::Black), kPanelClass});
 }
 
 // Made once per run, like the app's shared resources.
@@ -80,9 +73,7 @@ void ResetInteraction() {
   g_dragSlot = g_selLinkModule = g_selLinkInput = -1;
 }
 
-LParam ClientPoint(int32_t x, int32_t y) {
-  return MakePointParam(x + g_diagramLeft, y + g_diagramTop);
-}
+LParam ClientPoint(int32_t x, int32_t y) { return MakePointParam(x + g_diagramLeft, y + g_diagramTop); }
 
 }  // namespace
 
@@ -96,8 +87,8 @@ void DiagramTest::SetUp() {
   g_diagramLeft = 0;
   g_diagramTop = 87;
   g_diagramHeight = kHeight;
-  g_mainWindow = CreateWindowEx(0, kMainClass, u"Diagram", WS_VISIBLE, kUseDefault, kUseDefault,
-                                kUseDefault, kUseDefault, nullptr, 0, nullptr);
+  g_mainWindow = CreateWindowEx(0, kMainClass, u"Diagram", WS_VISIBLE, kUseDefault, kUseDefault, kUseDefault,
+                                kUseDefault, nullptr, 0, nullptr);
   g_panel = nullptr;
   std::memset(g_table, 0, sizeof g_table);
   g_modules = g_table;
@@ -112,8 +103,7 @@ void DiagramTest::TearDown() {
   g_mainWindow = g_panel = nullptr;
 }
 
-int32_t DiagramTest::Place(uint16_t iconId, uint32_t inputs, uint32_t outputs, int32_t x,
-                           int32_t y) {
+int32_t DiagramTest::Place(uint16_t iconId, uint32_t inputs, uint32_t outputs, int32_t x, int32_t y) {
   int32_t i = g_moduleCount++;
   Module& m = g_modules[i];
   m.rect[kLeft] = x - 8;

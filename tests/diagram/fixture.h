@@ -12,9 +12,9 @@
 #include "app/shared.h"
 #include "platform/core/types.h"
 
-extern int g_evaluations;     // calls of the EvaluatePatch double
-extern int g_panelsCreated;   // panels created through OpenSelectedPanel
-extern int g_paints;          // WM_PAINT messages of the main window
+extern int g_evaluations;    // calls of the EvaluatePatch double
+extern int g_panelsCreated;  // panels created through OpenSelectedPanel
+extern int g_paints;         // WM_PAINT messages of the main window
 
 class DiagramTest : public ::testing::Test {
  protected:
@@ -34,7 +34,7 @@ class DiagramTest : public ::testing::Test {
   static void Release(int32_t x, int32_t y);
 };
 
-constexpr int32_t kWidth = 240;   // the diagram of the 240 by 320 screen
+constexpr int32_t kWidth = 240;  // the diagram of the 240 by 320 screen
 constexpr int32_t kHeight = 207;
 constexpr int32_t kTopOnScreen = 26 + 87;
 

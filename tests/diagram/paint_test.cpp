@@ -11,8 +11,8 @@
 namespace {
 
 // The connector marker, top row first: a plug pointing right.
-constexpr const char* kMarkerRows[kMarkerHeight] = {"RRRRGGKK", "RYYYGGGK", "RYYYYGGG",
-                                                    "RYYYGGGK", "RRRRGGKK"};
+constexpr const char* kMarkerRows[kMarkerHeight] = {"RRRRGGKK", "RYYYGGGK", "RYYYYGGG", "RYYYGGGK",
+                                                    "RRRRGGKK"};
 
 Color MarkerColor(char c) {
   switch (c) {
@@ -28,9 +28,8 @@ Color MarkerColor(char c) {
     for (int32_t col = 0; col < kMarkerWidth; ++col) {
       Color got = GetPixel(g_diagramDC, x + col, y + row);
       if (got != MarkerColor(kMarkerRows[row][col]))
-        return ::testing::AssertionFailure() << "marker pixel (" << col << ", " << row << ") at ("
-                                             << x + col << ", " << y + row << ") is " << std::hex
-                                             << got;
+        return ::testing::AssertionFailure() << "marker pixel (" << col << ", " << row << ") at (" << x + col
+                                             << ", " << y + row << ") is " << std::hex << got;
     }
   }
   return ::testing::AssertionSuccess();
@@ -65,8 +64,7 @@ using PaintTest = DiagramTest;
 
 TEST_F(PaintTest, EmptyDiagramIsBlackWithRedFrameFiveAboveTheBottom) {
   Paint();
-  for (Point p : {Point{0, 0}, {120, 0}, {239, 0}, {239, 100}, {239, 202}, {120, 202}, {0, 202},
-                  {0, 100}})
+  for (Point p : {Point{0, 0}, {120, 0}, {239, 0}, {239, 100}, {239, 202}, {120, 202}, {0, 202}, {0, 100}})
     EXPECT_EQ(At(p.x, p.y), kRed) << p.x << ", " << p.y;
   for (Point p : {Point{1, 1}, {120, 100}, {238, 201}, {0, 203}, {120, 206}, {239, 206}})
     EXPECT_EQ(At(p.x, p.y), kBlack) << p.x << ", " << p.y;
@@ -222,6 +220,5 @@ TEST_F(PaintTest, ConnectDragPaintsItsBandAtThePressPoint) {
   ASSERT_TRUE(g_connecting);
   ASSERT_NE(g_selected, target);
   EXPECT_TRUE(MarkerAt(50, 100));
-  for (Point p : PixelsOf(IDI_VOLUME).clear)
-    EXPECT_EQ(At(142 + p.x, 52 + p.y), kBlack) << p.x << ", " << p.y;
+  for (Point p : PixelsOf(IDI_VOLUME).clear) EXPECT_EQ(At(142 + p.x, 52 + p.y), kBlack) << p.x << ", " << p.y;
 }

@@ -31,8 +31,8 @@ TEST_F(PointerTest, PressBesideASideStartsAConnectDragAndOnTheEdgeArmsAMove) {
     int32_t x, y;
     bool hit, connecting, fromInput;
   } cases[] = {
-      {109, 100, true, true, false}, {115, 100, true, true, false}, {108, 100, true, false, false},
-      {116, 100, false, false, false}, {91, 100, true, true, true}, {85, 100, true, true, true},
+      {109, 100, true, true, false},   {115, 100, true, true, false},  {108, 100, true, false, false},
+      {116, 100, false, false, false}, {91, 100, true, true, true},    {85, 100, true, true, true},
       {92, 100, true, false, false},   {84, 100, false, false, false}, {100, 93, true, false, false},
       {100, 92, false, false, false},  {100, 107, true, false, false}, {100, 108, false, false, false},
   };
@@ -97,9 +97,8 @@ TEST_F(PointerTest, ModuleFollowsThePointerOnlyBeyondTheMoveThreshold) {
     int32_t x, y;
     Rect4 rect;
   } steps[] = {
-      {104, 104, {92, 92, 108, 108}},  // 4 in both axes: stays
-      {96, 96, {92, 92, 108, 108}},
-      {105, 100, {97, 92, 113, 108}},  // 5 in x: centred on the pointer
+      {104, 104, {92, 92, 108, 108}},                                  // 4 in both axes: stays
+      {96, 96, {92, 92, 108, 108}},   {105, 100, {97, 92, 113, 108}},  // 5 in x: centred on the pointer
       {100, 104, {97, 92, 113, 108}},  // back within 4: stays where it was put
       {100, 95, {92, 87, 108, 103}},   // 5 in y
   };
@@ -225,7 +224,7 @@ TEST_F(PointerTest, LinkIsPickedWithinNinePixelsBetweenItsEnds) {
 // precision; the second would come out just under 10 in double precision.
 TEST_F(PointerTest, PickDistanceIsTruncatedInSinglePrecision) {
   Place(IDI_SPEAKER, 1, 0, 220, 180);
-  int32_t vol = Place(IDI_VOLUME, 1, 1, 28, 30);  // A = (20, 30)
+  int32_t vol = Place(IDI_VOLUME, 1, 1, 28, 30);       // A = (20, 30)
   int32_t osc = Place(IDI_OSCILLATOR, 0, 1, 72, 110);  // B = (80, 110)
   Link(osc, vol, 0);
   Press(20 + 2, 30 + 19);

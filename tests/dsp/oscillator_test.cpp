@@ -73,8 +73,7 @@ struct ConstantCase {
 
 TEST_F(SynthesisTest, OneHertzIsAConstantSetByThePhase) {
   const ConstantCase cases[] = {
-      {1, 0, 1, 0},       {1, 90, 1, 15000},  {1, 0, 2, 15000},
-      {1, 270, 2, -15000}, {1, 90, 3, 0},
+      {1, 0, 1, 0}, {1, 90, 1, 15000}, {1, 0, 2, 15000}, {1, 270, 2, -15000}, {1, 90, 3, 0},
   };
   for (const ConstantCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "phase " << c.phase << " waveform " << c.waveform);
@@ -130,7 +129,8 @@ TEST_F(SynthesisTest, SineAndSquareFollowTheScalarStepsExactly) {
       for (int32_t waveform : {1, 2}) {
         SCOPED_TRACE(testing::Message() << f << " Hz, phase " << phase << ", waveform " << waveform);
         std::vector<int16_t> block = Run(f, phase, waveform);
-        for (int32_t i = 0; i < kSamplesPerBlock; i++) ASSERT_EQ(block[i], Reference(f, phase, waveform, i)) << i;
+        for (int32_t i = 0; i < kSamplesPerBlock; i++)
+          ASSERT_EQ(block[i], Reference(f, phase, waveform, i)) << i;
       }
     }
   }

@@ -92,7 +92,7 @@ struct VolumeCase {
 
 TEST_F(ProcessorTest, VolumeScalesAndClips) {
   const VolumeCase cases[] = {
-      {50, 12345, 12345},   {50, -32768, -32767}, {50, 32767, 32767}, {100, 20000, 32767},
+      {50, 12345, 12345},    {50, -32768, -32767}, {50, 32767, 32767}, {100, 20000, 32767},
       {100, -20000, -32767}, {0, -20000, 0},       {75, 1001, 1501},   {1, 12345, 246},
   };
   Make(AddVolume);
@@ -104,7 +104,8 @@ TEST_F(ProcessorTest, VolumeScalesAndClips) {
 }
 
 TEST_F(ProcessorTest, AdderClampsToPlusMinus32767) {
-  const int16_t cases[][3] = {{20000, 20000, 32767}, {-20000, -20000, -32767}, {100, -50, 50}, {-32768, 0, -32767}};
+  const int16_t cases[][3] = {
+      {20000, 20000, 32767}, {-20000, -20000, -32767}, {100, -50, 50}, {-32768, 0, -32767}};
   Make(AddAdder);
   for (const auto& c : cases) {
     SCOPED_TRACE(c[0]);
@@ -139,7 +140,8 @@ TEST_F(ProcessorTest, MultiplierMapsTheProductOntoTheWiderInput) {
   EXPECT_EQ(out[atMinB], minA);
   // Swapped, equal ranges use the second input's scale.
   out = Run(b, b);
-  for (int32_t i = 0; i < kSamplesPerBlock; i++) ASSERT_EQ(out[i], Product(b[i], b[i], minB, maxB, minB, maxB));
+  for (int32_t i = 0; i < kSamplesPerBlock; i++)
+    ASSERT_EQ(out[i], Product(b[i], b[i], minB, maxB, minB, maxB));
 }
 
 // Two equal +-15000 sines give r = 30000 p - 15000: 0 in both maps to
@@ -215,19 +217,22 @@ TEST_F(ProcessorTest, VolumeAndAdderFollowTheScalarStepsForEveryInput) {
   // The panel's levels, then stored ones far outside them (a hand-edited file).
   std::vector<int32_t> levels;
   for (int32_t level = 0; level <= 100; level++) levels.push_back(level);
-  for (int32_t level : {-1, -100, 1638350, 1638450, 2000000, -2000000, INT32_MAX, INT32_MIN}) levels.push_back(level);
+  for (int32_t level : {-1, -100, 1638350, 1638450, 2000000, -2000000, INT32_MAX, INT32_MIN})
+    levels.push_back(level);
   for (int32_t level : levels) {
     g_modules[3].param = level;
     for (const auto& [a, b] : blocks) {
       const Block out = Run(a);
-      for (int32_t i = 0; i < kSamplesPerBlock; i++) ASSERT_EQ(out[i], Gain(a[i], level)) << level << " " << a[i];
+      for (int32_t i = 0; i < kSamplesPerBlock; i++)
+        ASSERT_EQ(out[i], Gain(a[i], level)) << level << " " << a[i];
     }
   }
   LocalFreeBlock(3);
   Make(AddAdder);
   for (const auto& [a, b] : blocks) {
     const Block out = Run(a, b);
-    for (int32_t i = 0; i < kSamplesPerBlock; i++) ASSERT_EQ(out[i], Sum(a[i], b[i])) << a[i] << " + " << b[i];
+    for (int32_t i = 0; i < kSamplesPerBlock; i++)
+      ASSERT_EQ(out[i], Sum(a[i], b[i])) << a[i] << " + " << b[i];
   }
 }
 
@@ -288,7 +293,8 @@ TEST(SimdTest, TheVariantTheEnvironmentNamesIsTheOneInUse) {
   const char* wanted = std::getenv("ZELVATRO_SIMD");
   if (!wanted) GTEST_SKIP() << "ZELVATRO_SIMD not set";
   for (SimdVariant v : {kSimdAvx512, kSimdAvx2, kSimdBaseline})
-    if (std::string(wanted) == SimdName(v) && !SimdRuns(v)) GTEST_SKIP() << wanted << ": not on this processor";
+    if (std::string(wanted) == SimdName(v) && !SimdRuns(v))
+      GTEST_SKIP() << wanted << ": not on this processor";
   EXPECT_STREQ(SimdName(ChosenSimd()), wanted);
 }
 

@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
   uint64_t digest = 14695981039346656037ull, recomputed = 0;  // FNV-1a over the samples
   for (uint64_t base = first; base <= last; base += kRun) {
     int32_t n = 0;
-    for (uint64_t bits = base; bits <= last && n < kRun; bits++) angles[n++] = __builtin_bit_cast(float, uint32_t(bits));
+    for (uint64_t bits = base; bits <= last && n < kRun; bits++)
+      angles[n++] = __builtin_bit_cast(float, uint32_t(bits));
     recomputed += uint64_t(samples(angles, sine, n, false));
     recomputed += uint64_t(samples(angles, square, n, true));
     for (int32_t i = 0; i < n; i++) {

@@ -34,11 +34,13 @@ struct Tally {
 // Angles with bit patterns first, first + stride, ... up to `last`.
 int32_t FillChunk(uint32_t first, uint32_t last, uint32_t stride, float* angles) {
   int32_t n = 0;
-  for (uint64_t bits = first; bits <= last && n < kChunk; bits += stride) angles[n++] = __builtin_bit_cast(float, uint32_t(bits));
+  for (uint64_t bits = first; bits <= last && n < kChunk; bits += stride)
+    angles[n++] = __builtin_bit_cast(float, uint32_t(bits));
   return n;
 }
 
-void CheckChunk(const float* angles, int32_t n, const SineVariant* variants, int32_t variantCount, Tally& tally) {
+void CheckChunk(const float* angles, int32_t n, const SineVariant* variants, int32_t variantCount,
+                Tally& tally) {
   std::vector<int16_t> sine(n), square(n), fast(n);
   for (int32_t i = 0; i < n; i++) {
     const double x = angles[i];
@@ -97,7 +99,8 @@ TEST(SineDomainTest, EveryAngleGivesTheScalarSamples) {
     total.angles += own.angles;
     total.mismatches += own.mismatches;
     for (int32_t v = 0; v < variantCount; v++) total.recomputed[size_t(v)] += own.recomputed[size_t(v)];
-    if (own.worstError > total.worstError) total.worstError = own.worstError, total.worstAngle = own.worstAngle;
+    if (own.worstError > total.worstError)
+      total.worstError = own.worstError, total.worstAngle = own.worstAngle;
     for (const std::string& m : own.firstMismatches)
       if (total.firstMismatches.size() < 10) total.firstMismatches.push_back(m);
   };
@@ -111,13 +114,14 @@ TEST(SineDomainTest, EveryAngleGivesTheScalarSamples) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   std::printf("angles checked: %llu (every %sfloat in [0, %g]), %u thread(s), %.1f s\n",
-              static_cast<unsigned long long>(total.angles), stride == 1 ? "" : (std::to_string(stride) + "th ").c_str(),
-              double(kSineDomainEnd), threads, seconds);
+              static_cast<unsigned long long>(total.angles),
+              stride == 1 ? "" : (std::to_string(stride) + "th ").c_str(), double(kSineDomainEnd), threads,
+              seconds);
   for (int32_t v = 0; v < variantCount; v++)
     std::printf("variant %s: %llu samples of sine and square made by the reference\n", variants[v].name,
                 static_cast<unsigned long long>(total.recomputed[size_t(v)]));
-  std::printf("largest approximation error %.3g (at %a), bound %.3g\n", total.worstError, double(total.worstAngle),
-              kApproxSineError);
+  std::printf("largest approximation error %.3g (at %a), bound %.3g\n", total.worstError,
+              double(total.worstAngle), kApproxSineError);
   EXPECT_EQ(total.angles, (uint64_t(last) / stride) + 1);
   EXPECT_LE(total.worstError, kApproxSineError) << "at angle " << total.worstAngle;
   EXPECT_EQ(total.mismatches, 0u);
@@ -131,7 +135,8 @@ TEST(SineDomainTest, OutsideTheDomainAndOddLengthsFollowTheReference) {
   const int32_t variantCount = SineVariants(&variants);
   const float outside[] = {-0.0f, -1e-30f, -1.0f, -3.0f, 51500.004f, 60000.0f, 1e6f, 3e38f};
   std::vector<float> angles;
-  for (int32_t i = 0; i < 4099; i++) angles.push_back(outside[i % 8] + float(i % 3) * 1e-3f * (i % 8 ? 1.0f : 0.0f));
+  for (int32_t i = 0; i < 4099; i++)
+    angles.push_back(outside[i % 8] + float(i % 3) * 1e-3f * (i % 8 ? 1.0f : 0.0f));
   for (int32_t v = 0; v < variantCount; v++) {
     for (bool isSquare : {false, true}) {
       for (int32_t n : {1, 3, 4, 7, 8, 4096, 4097, 4099}) {

@@ -44,8 +44,8 @@ TEST(Capture, MicrophoneWiredToTheSpeakerIsHeard) {
   int y = 103 + kDiagramScreenTop;
   nlohmann::json speaker = start["patch"]["modules"][0]["rect"];
   int speakerX = (speaker[0].get<int>() + speaker[2].get<int>()) / 2;
-  std::string script = TapToolbar(ID_ADD_MICROPHONE) +
-                       "tap 185 " + std::to_string(100 + kDiagramScreenTop) + "\n" +  // the link into the Speaker
+  std::string script = TapToolbar(ID_ADD_MICROPHONE) + "tap 185 " + std::to_string(100 + kDiagramScreenTop) +
+                       "\n" +  // the link into the Speaker
                        TapToolbar(ID_DELETE) + "drag 132 " + std::to_string(y) + " " +
                        std::to_string(speakerX) + " " + std::to_string(y - 3) + "\n" + TapPlay() +
                        "wait 3000\nstate -\n";
@@ -57,7 +57,8 @@ TEST(Capture, MicrophoneWiredToTheSpeakerIsHeard) {
   std::vector<int16_t> samples = ReadWavSamples(record);
   ASSERT_GT(samples.size(), 22050u);
   int peak = 0;
-  for (size_t i = samples.size() - 22050; i < samples.size(); ++i) peak = std::max(peak, std::abs(int(samples[i])));
+  for (size_t i = samples.size() - 22050; i < samples.size(); ++i)
+    peak = std::max(peak, std::abs(int(samples[i])));
   EXPECT_GT(peak, 8000) << "the recorded sound did not reach the output";
 }
 

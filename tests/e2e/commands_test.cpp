@@ -71,9 +71,9 @@ TEST(AddCommand, TwentyModulesAndOneMicrophone) {
 TEST(AddCommand, MicrophoneCanBeAddedAgainAfterItsDeletion) {
   RunResult first = RunZelvatro(TapToolbar(ID_ADD_MICROPHONE) + "state -\n");
   ASSERT_EQ(first.states.size(), 1u) << first.err;
-  RunResult run = RunZelvatro(TapToolbar(ID_ADD_MICROPHONE) + TapModule(first.states[0], 6) +
-                              TapToolbar(ID_DELETE) + "state -\n" + TapToolbar(ID_ADD_MICROPHONE) +
-                              "state -\n");
+  RunResult run =
+      RunZelvatro(TapToolbar(ID_ADD_MICROPHONE) + TapModule(first.states[0], 6) + TapToolbar(ID_DELETE) +
+                  "state -\n" + TapToolbar(ID_ADD_MICROPHONE) + "state -\n");
   ASSERT_EQ(run.states.size(), 2u) << run.err;
   EXPECT_EQ(Patch(run, 0)["micModule"], -1);
   EXPECT_EQ(run.states[0]["audio"]["inputRecording"], false);
@@ -129,8 +129,8 @@ std::string TapMultiplierToSpeakerLink(const json& state) {
 
 TEST(DeleteCommand, HighlightedLinkGoesAndTheSelectionStays) {
   const json& start = PlainStartState();
-  RunResult run = RunZelvatro(TapMultiplierToSpeakerLink(start) + "state -\n" +
-                              TapToolbar(ID_ADD_NOISE) + TapToolbar(ID_DELETE) + "state -\n");
+  RunResult run = RunZelvatro(TapMultiplierToSpeakerLink(start) + "state -\n" + TapToolbar(ID_ADD_NOISE) +
+                              TapToolbar(ID_DELETE) + "state -\n");
   ASSERT_EQ(run.states.size(), 2u) << run.err;
   ASSERT_EQ(Patch(run, 0)["linkSelected"], true);
   ASSERT_EQ(Patch(run, 0)["selLinkModule"], 0);
@@ -159,9 +159,9 @@ TEST(DeleteCommand, MicrophoneIndexFollowsAndCaptureStopsWithIt) {
   ASSERT_EQ(setup.states.size(), 1u) << setup.err;
   const json& withMic = setup.states[0];
   // Delete the first Oscillator, then the Microphone (now index 5).
-  RunResult run = RunZelvatro(TapToolbar(ID_ADD_MICROPHONE) + TapModule(withMic, 1) +
-                              TapToolbar(ID_DELETE) + "wait 1000\nstate -\n" +
-                              TapModule(withMic, 6) + TapToolbar(ID_DELETE) + "wait 1000\nstate -\n");
+  RunResult run = RunZelvatro(TapToolbar(ID_ADD_MICROPHONE) + TapModule(withMic, 1) + TapToolbar(ID_DELETE) +
+                              "wait 1000\nstate -\n" + TapModule(withMic, 6) + TapToolbar(ID_DELETE) +
+                              "wait 1000\nstate -\n");
   ASSERT_EQ(run.states.size(), 2u) << run.err;
   EXPECT_EQ(Patch(run, 0)["micModule"], 5);
   EXPECT_EQ(Module(run, 0, 5)["kind"], "Microphone");

@@ -76,17 +76,20 @@ TEST(ShippedDocs, HelpReadmeAndManualPageAgree) {
         commands.insert(m[2]);
   }
   EXPECT_GE(options.size(), 11u);
-  for (const char* c : {"tap", "press", "move", "release", "drag", "key", "type", "wait", "screenshot", "state"})
+  for (const char* c :
+       {"tap", "press", "move", "release", "drag", "key", "type", "wait", "screenshot", "state"})
     EXPECT_EQ(commands.count(c), 1u) << "--help's commands not read: " << c;
   for (const std::string& o : options) {
     std::string roff;  // each '-' as roff's minus sign
     for (char c : o) roff += c == '-' ? std::string("\\-") : std::string(1, c);
     bool found = false;
-    for (const char* after : {" ", "\n", "\""}) found = found || manual.find(roff + after) != std::string::npos;
+    for (const char* after : {" ", "\n", "\""})
+      found = found || manual.find(roff + after) != std::string::npos;
     EXPECT_TRUE(found) << "the manual page lacks " << o;
   }
   for (const std::string& c : commands)
-    EXPECT_TRUE(manual.find(".BI " + c + " ") != std::string::npos || manual.find("\\fP" + c) != std::string::npos)
+    EXPECT_TRUE(manual.find(".BI " + c + " ") != std::string::npos ||
+                manual.find("\\fP" + c) != std::string::npos)
         << "the manual page lacks " << c;
 }
 

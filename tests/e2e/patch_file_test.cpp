@@ -71,10 +71,11 @@ std::string RandomEdits(uint32_t seed, int events, bool structure = true) {
     } else if (what <= 6) {
       script += "drag " + x1 + " " + y1 + " " + x2 + " " + y2 + "\n";
     } else if (what == 7) {  // the panel, left of its Play and Help buttons
-      script += "drag " + std::to_string(pick(2, 170)) + " " + std::to_string(pick(kClientTop + 2, 100)) + " " +
-                std::to_string(pick(2, 170)) + " " + std::to_string(pick(kClientTop + 2, 100)) + "\n";
+      script += "drag " + std::to_string(pick(2, 170)) + " " + std::to_string(pick(kClientTop + 2, 100)) +
+                " " + std::to_string(pick(2, 170)) + " " + std::to_string(pick(kClientTop + 2, 100)) + "\n";
     } else if (what == 8) {
-      script += "tap " + std::to_string(pick(2, 170)) + " " + std::to_string(pick(kClientTop + 2, 100)) + "\n";
+      script +=
+          "tap " + std::to_string(pick(2, 170)) + " " + std::to_string(pick(kClientTop + 2, 100)) + "\n";
     } else {
       script += "type " + std::to_string(pick(0, 999)) + "\nkey return\n";
     }
@@ -99,7 +100,8 @@ TEST(PatchFile, RandomSessionsSavedAndOpenedAgainAreTheSame) {
     ASSERT_EQ(text.rfind("zelvatro-patch 1\n", 0), 0u) << text;
     EXPECT_EQ(Table(a.states[1]), Table(a.states[0]));
     uint64_t clock = a.states[1]["clock"];
-    RunResult b = RunZelvatro("state -\nwait " + std::to_string(clock) + "\n" + reopen, {"--record", second, file});
+    RunResult b =
+        RunZelvatro("state -\nwait " + std::to_string(clock) + "\n" + reopen, {"--record", second, file});
     ASSERT_EQ(b.exitCode, 0) << b.err;
     ASSERT_EQ(b.states.size(), 3u);
     EXPECT_EQ(Table(b.states[0]), Table(a.states[0]));
@@ -133,7 +135,8 @@ TEST(Undo, EveryStepBackAndForward) {
     ASSERT_GT(steps.size(), 5u);
     std::string walk = script;
     for (size_t k = 1; k < steps.size() + 2; k++) walk += "key ctrl+z\nstate -\n";  // two more do nothing
-    for (size_t k = 1; k < steps.size(); k++) walk += (k % 2 ? "key ctrl+y\n" : "key ctrl+shift+z\n") + std::string("state -\n");
+    for (size_t k = 1; k < steps.size(); k++)
+      walk += (k % 2 ? "key ctrl+y\n" : "key ctrl+shift+z\n") + std::string("state -\n");
     RunResult back = RunZelvatro(walk);
     ASSERT_EQ(back.exitCode, 0) << back.err;
     size_t at = run.states.size(), n = steps.size();
@@ -150,8 +153,8 @@ TEST(Undo, EveryStepBackAndForward) {
 // an undo drops the redo.
 TEST(Undo, ADeleteComesBackSelected) {
   const json& start = PlainStartState();
-  std::string script = TapModule(start, 4) + TapToolbar(ID_DELETE) + "state -\n" + TapModule(start, 0) + TapPlay() +
-                       TapPlay() + "key ctrl+z\nstate -\nkey ctrl+y\nstate -\nkey ctrl+z\n" +
+  std::string script = TapModule(start, 4) + TapToolbar(ID_DELETE) + "state -\n" + TapModule(start, 0) +
+                       TapPlay() + TapPlay() + "key ctrl+z\nstate -\nkey ctrl+y\nstate -\nkey ctrl+z\n" +
                        TapToolbar(ID_ADD_NOISE) + "key ctrl+y\nstate -\n";
   RunResult run = RunZelvatro(script);
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -188,10 +191,11 @@ TEST(Undo, AHundredAndFiveStepsBack) {
 // source file is never written, so the run repeats the same.)
 TEST(PatchFile, OpenIsAStepAndCtrlSSavesToItsFile) {
   std::string source = TempPath("source.zvp"), file = TempPath("p.zvp");
-  std::ofstream(source) << "zelvatro-patch 1\nmodule 0 Speaker x=200 y=50 zoom=8\nmodule 1 Noise x=30 y=30\nlink 1 0 0\n";
-  RunResult run = RunZelvatro("key ctrl+s\nstate -\nkey return\nopen " + source + "\nstate -\nsave " + file +
-                              "\nopen " + file + "\n" + TapToolbar(ID_ADD_VOLUME) +
-                              "key ctrl+s\nkey ctrl+z\nkey ctrl+z\nstate -\n");
+  std::ofstream(source)
+      << "zelvatro-patch 1\nmodule 0 Speaker x=200 y=50 zoom=8\nmodule 1 Noise x=30 y=30\nlink 1 0 0\n";
+  RunResult run =
+      RunZelvatro("key ctrl+s\nstate -\nkey return\nopen " + source + "\nstate -\nsave " + file + "\nopen " +
+                  file + "\n" + TapToolbar(ID_ADD_VOLUME) + "key ctrl+s\nkey ctrl+z\nkey ctrl+z\nstate -\n");
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ASSERT_EQ(run.states.size(), 3u);
   EXPECT_EQ(run.states[0]["modal"]["caption"], "Save");

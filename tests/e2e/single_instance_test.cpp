@@ -72,8 +72,8 @@ std::string StartXServer(pid_t* server) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[1], kDisplayFd);
   std::string fd = std::to_string(kDisplayFd);
-  const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "480x640x24", "-nolisten",
-                        "tcp", nullptr};
+  const char* argv[] = {"Xvfb",       "-displayfd", fd.c_str(), "-screen", "0",
+                        "480x640x24", "-nolisten",  "tcp",      nullptr};
   int spawned = posix_spawnp(server, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
@@ -96,8 +96,7 @@ struct XServer {
 
 // Runs the window front end with a script, its standard output into a file.
 pid_t StartWindowed(const std::string& script, const std::string& out) {
-  return Spawn({"sh", "-c", std::string("exec \"$0\" --script \"$1\" > \"$2\""), ZELVATRO_EXE,
-                script, out});
+  return Spawn({"sh", "-c", std::string("exec \"$0\" --script \"$1\" > \"$2\""), ZELVATRO_EXE, script, out});
 }
 
 // Connections that send nothing, as a stuck or hostile client of this user would.
@@ -108,8 +107,10 @@ std::vector<int> SlowClients(const std::string& socketPath, int count) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", socketPath.c_str());
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) fds.push_back(fd);
-    else close(fd);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
+      fds.push_back(fd);
+    else
+      close(fd);
   }
   return fds;
 }
@@ -157,10 +158,12 @@ TEST(SingleInstance, SecondStartHandsOverWithoutTouchingItsOutputs) {
   EXPECT_EQ(second.exitCode, 2);
   EXPECT_EQ(second.out, "") << "the second program ran its script";
   EXPECT_NE(second.err.find("another Zelvatro runs on this display and was brought to the front"),
-            std::string::npos) << second.err;
+            std::string::npos)
+      << second.err;
   EXPECT_NE(second.err.find("nothing was run or written"), std::string::npos) << second.err;
   EXPECT_EQ(ReadFile(precious), "precious");
-  std::string folder = precious.substr(0, precious.rfind('/')), stem = precious.substr(folder.size() + 1) + ".";
+  std::string folder = precious.substr(0, precious.rfind('/')),
+              stem = precious.substr(folder.size() + 1) + ".";
   for (const auto& entry : std::filesystem::directory_iterator(folder))
     EXPECT_NE(entry.path().filename().string().rfind(stem, 0), 0u) << "left beside it: " << entry.path();
 
@@ -188,7 +191,8 @@ TEST(SingleInstance, SecondStartHandsOverWithoutTouchingItsOutputs) {
   RunResult missing = RunProcess(ZELVATRO_EXE, {song + ".missing"});
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_NE(missing.err.find("cannot open " + song + ".missing there: No such file or directory"),
-            std::string::npos) << missing.err;
+            std::string::npos)
+      << missing.err;
   RunResult opened = RunProcess(ZELVATRO_EXE, {song});
   EXPECT_EQ(opened.exitCode, 0);
   EXPECT_EQ(opened.err, "zelvatro: another Zelvatro runs on this display; " + song +
@@ -207,8 +211,10 @@ TEST(SingleInstance, SecondStartHandsOverWithoutTouchingItsOutputs) {
   EXPECT_LT(exitSeconds, 2.0);  // it waited 2 s for each slow client before
   EXPECT_NE(ReadFile(firstOut).find("\"moduleCount\":7"), std::string::npos) << ReadFile(firstOut);
   EXPECT_FALSE(std::filesystem::exists(base + ".socket"));
-  std::printf("second start with a script: %.3f s, plain second start: %.3f s, first program's exit with %zu "
-              "slow clients: %.3f s\n", secondSeconds, plainSeconds, slow.size(), exitSeconds);
+  std::printf(
+      "second start with a script: %.3f s, plain second start: %.3f s, first program's exit with %zu "
+      "slow clients: %.3f s\n",
+      secondSeconds, plainSeconds, slow.size(), exitSeconds);
   for (int fd : slow) close(fd);
   unsetenv("DISPLAY");
   unsetenv("XDG_RUNTIME_DIR");

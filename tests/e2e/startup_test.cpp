@@ -34,8 +34,8 @@ TEST(StartUp, ToolbarButtonsInOrderWithTheirImages) {
     commands.push_back(b["command"]);
     if (b["command"] != 0) images.push_back(b["image"]);
   }
-  EXPECT_EQ(commands, json({0, ID_DELETE, ID_ADD_MICROPHONE, ID_ADD_OSCILLATOR, ID_ADD_NOISE,
-                            ID_ADD_VOLUME, ID_ADD_ADDER, ID_ADD_MULTIPLIER}));
+  EXPECT_EQ(commands, json({0, ID_DELETE, ID_ADD_MICROPHONE, ID_ADD_OSCILLATOR, ID_ADD_NOISE, ID_ADD_VOLUME,
+                            ID_ADD_ADDER, ID_ADD_MULTIPLIER}));
   EXPECT_EQ(images, json({5, 15, 16, 17, 18, 19, 20}));
 }
 
@@ -88,8 +88,8 @@ TEST(ControlMenu, TapOnTheDiagramOnlyClosesIt) {
   const json& start = PlainStartState();
   std::string module = TapModule(start, 1);
   std::string drag = "drag" + module.substr(3, module.size() - 4) + " 60 60 4\n";
-  RunResult run = RunZelvatro(TapRect(control["rect"]) + module + "state -\n" +
-                              TapRect(control["rect"]) + drag + "state -\n" + module + "state -\n");
+  RunResult run = RunZelvatro(TapRect(control["rect"]) + module + "state -\n" + TapRect(control["rect"]) +
+                              drag + "state -\n" + module + "state -\n");
   ASSERT_EQ(run.states.size(), 3u) << run.err;
   for (int i : {0, 1}) {
     SCOPED_TRACE(i);

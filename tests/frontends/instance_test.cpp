@@ -114,11 +114,16 @@ TEST_F(Registry, HolderAnswersRequestsAndTheGuiGetsThemOnce) {
   EXPECT_EQ(g_opened.size(), 1u);
 
   // Requests it does not know are not answered and do nothing.
-  std::vector<std::string> unknown{"bogus",      "open",      "open ",     "open relative.zvp",
-                                   "open /a%00b", "open /a%2", "open /a%zz", "raise now",
+  std::vector<std::string> unknown{"bogus",
+                                   "open",
+                                   "open ",
+                                   "open relative.zvp",
+                                   "open /a%00b",
+                                   "open /a%2",
+                                   "open /a%zz",
+                                   "raise now",
                                    "open /" + std::string(20000, 'a')};
-  for (const std::string& bad : unknown)
-    EXPECT_FALSE(AskInstanceRegistry(base_, bad)) << bad.substr(0, 30);
+  for (const std::string& bad : unknown) EXPECT_FALSE(AskInstanceRegistry(base_, bad)) << bad.substr(0, 30);
   EXPECT_EQ(g_wakes, 2);
 }
 
@@ -286,7 +291,8 @@ TEST_F(Registry, SecondStartsHandOverFilesAndWork) {
   } cases[] = {
       {"song.zvp", false, 0, "another Zelvatro runs on this display; " + dir_ + "/song.zvp was opened there",
        "raise\nopen " + dir_ + "/song.zvp\n"},
-      {"missing.zvp", false, 2, "cannot open " + dir_ + "/missing.zvp there: No such file or directory", "raise\n"},
+      {"missing.zvp", false, 2, "cannot open " + dir_ + "/missing.zvp there: No such file or directory",
+       "raise\n"},
       {".", false, 2, "there: it is not a regular file", "raise\n"},
       {"song.zvp", true, 2, "so nothing was run or written", "raise\n"},
       {"", false, 0, "another Zelvatro runs on this display and was brought to the front\n", "raise\n"},
@@ -317,9 +323,16 @@ TEST(InstanceDisplay, OneNameForEachWayOfWritingADisplay) {
     const char* display;
     const char* name;
   } cases[] = {
-      {":77", ":77"},           {":77.0", ":77"},   {"unix:77", ":77"},         {"unix:77.1", ":77"},
-      {":077", ":77"},          {"host:3.0", "host:3"}, {"/tmp/launch-x/org:0", "/tmp/launch-x/org:0"},
-      {"", ""},                 {":x", ":x"},       {"wayland-0", "wayland-0"},
+      {":77", ":77"},
+      {":77.0", ":77"},
+      {"unix:77", ":77"},
+      {"unix:77.1", ":77"},
+      {":077", ":77"},
+      {"host:3.0", "host:3"},
+      {"/tmp/launch-x/org:0", "/tmp/launch-x/org:0"},
+      {"", ""},
+      {":x", ":x"},
+      {"wayland-0", "wayland-0"},
   };
   for (const Case& c : cases) EXPECT_EQ(NormaliseDisplay(c.display), c.name) << c.display;
 

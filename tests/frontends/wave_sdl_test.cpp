@@ -70,8 +70,8 @@ class SdlWave : public testing::Test {
     EXPECT_EQ(WaveInOpen(&in, kWaveMapper, &kFormat, notify_), MMSYSERR_NOERROR);
     data->assign(kInputBytes, 99);
     for (int i = 0; i < 2; ++i) {
-      headers_[i] = WaveHeader{reinterpret_cast<char*>(data->data() + i * kInputBytes / 2),
-                               kInputBytes, 0, 0, 0, 0, nullptr, 0};
+      headers_[i] = WaveHeader{
+          reinterpret_cast<char*>(data->data() + i * kInputBytes / 2), kInputBytes, 0, 0, 0, 0, nullptr, 0};
       EXPECT_EQ(WaveInPrepareHeader(in, &headers_[i], kSize), MMSYSERR_NOERROR);
       EXPECT_EQ(WaveInAddBuffer(in, &headers_[i], kSize), MMSYSERR_NOERROR);
     }
@@ -95,8 +95,8 @@ TEST_F(SdlWave, PlaysTheLoopHoldsItWhenPausedAndRecordsWhatPlayed) {
   WaveOutPause(out);
   std::vector<int16_t> block(2205);
   for (size_t i = 0; i < block.size(); ++i) block[i] = int16_t(i * 7);
-  WaveHeader loop{reinterpret_cast<char*>(block.data()), 4410, 0, 0, WHDR_BEGINLOOP | WHDR_ENDLOOP,
-                  1000000, nullptr, 0};
+  WaveHeader loop{reinterpret_cast<char*>(block.data()), 4410,    0,       0,
+                  WHDR_BEGINLOOP | WHDR_ENDLOOP,         1000000, nullptr, 0};
   ASSERT_EQ(WaveOutPrepareHeader(out, &loop, kSize), MMSYSERR_NOERROR);
   ASSERT_EQ(WaveOutWrite(out, &loop, kSize), MMSYSERR_NOERROR);
   EXPECT_EQ(WaveOutRestart(out), MMSYSERR_NOERROR);
@@ -115,8 +115,7 @@ TEST_F(SdlWave, PlaysTheLoopHoldsItWhenPausedAndRecordsWhatPlayed) {
   std::vector<int16_t> played = ReadWav(record, &rate);
   EXPECT_EQ(rate, 22050);
   ASSERT_EQ(played.size(), held);
-  for (size_t i = 0; i < played.size(); ++i)
-    ASSERT_EQ(played[i], block[i % block.size()]) << "sample " << i;
+  for (size_t i = 0; i < played.size(); ++i) ASSERT_EQ(played[i], block[i % block.size()]) << "sample " << i;
   std::filesystem::remove(record);
 }
 

@@ -125,8 +125,8 @@ std::string CheckLinks(int32_t i) {
     if (s == i) return At(i) + "input names itself";
     if (s == 0) return At(i) + "input names the Speaker";
     if (g_modules[s].outputs[0] != i)
-      return At(i) + "input " + std::to_string(k) + " names " + std::to_string(s) +
-             " whose output names " + std::to_string(g_modules[s].outputs[0]);
+      return At(i) + "input " + std::to_string(k) + " names " + std::to_string(s) + " whose output names " +
+             std::to_string(g_modules[s].outputs[0]);
   }
   if (m.outputCount == 0) return "";
   int32_t d = m.outputs[0];
@@ -136,8 +136,8 @@ std::string CheckLinks(int32_t i) {
   int holders = 0;
   for (uint32_t k = 0; k < g_modules[d].inputCount; ++k) holders += g_modules[d].inputs[k] == i;
   if (holders != 1)
-    return At(i) + "output names " + std::to_string(d) + ", which holds it in " +
-           std::to_string(holders) + " inputs";
+    return At(i) + "output names " + std::to_string(d) + ", which holds it in " + std::to_string(holders) +
+           " inputs";
   return "";
 }
 
@@ -226,8 +226,7 @@ Point InRect(const json& r) {
 }
 
 bool Inside(Point p, const json& r) {
-  return p.x >= r[0].get<int>() && p.x < r[2].get<int>() && p.y >= r[1].get<int>() &&
-         p.y < r[3].get<int>();
+  return p.x >= r[0].get<int>() && p.x < r[2].get<int>() && p.y >= r[1].get<int>() && p.y < r[3].get<int>();
 }
 
 // A point on or near a module: its middle, its output connector or an input.
@@ -254,7 +253,8 @@ Point Anywhere() { return {Pick(kScreenWidth), Pick(kScreenHeight)}; }
 Point InPanel(const json& state) {
   std::vector<json> controls;
   for (const json& w : state["windows"])
-    if (g_panel && w["parent"] == json(uintptr_t(g_panel)) && w["visible"] == true) controls.push_back(w["rect"]);
+    if (g_panel && w["parent"] == json(uintptr_t(g_panel)) && w["visible"] == true)
+      controls.push_back(w["rect"]);
   if (controls.empty() || Pick(4) == 0)
     return {Pick(kScreenWidth), kTopBarHeight + Pick(g_panelHeight > 0 ? g_panelHeight : 1)};
   return InRect(controls[Pick(int(controls.size()))]);
@@ -279,7 +279,8 @@ void AddAndPlace(const json& state) {
 // sitting at its limit.
 void SelectAndDelete(const json& state) {
   const Module& m = g_modules[Pick(g_moduleCount)];
-  Tap({(m.rect[kLeft] + m.rect[kRight]) / 2, kTopBarHeight + g_diagramTop + (m.rect[kTop] + m.rect[kBottom]) / 2});
+  Tap({(m.rect[kLeft] + m.rect[kRight]) / 2,
+       kTopBarHeight + g_diagramTop + (m.rect[kTop] + m.rect[kBottom]) / 2});
   for (const json& b : state["menubar"])
     if (b["command"] == ID_DELETE) return Tap(InRect(b["rect"]));
 }
@@ -342,8 +343,15 @@ struct Glyph {
   char16_t units[2];
 };
 constexpr Glyph kGlyphs[] = {
-    {"0", {u'0'}}, {"1", {u'1'}}, {"5", {u'5'}}, {"9", {u'9'}}, {"x", {u'x'}},
-    {"-", {u'-'}}, {".", {u'.'}}, {"\xc3\xa9", {u'\u00e9'}}, {"\xf0\x9d\x84\x9e", {0xD834, 0xDD1E}},
+    {"0", {u'0'}},
+    {"1", {u'1'}},
+    {"5", {u'5'}},
+    {"9", {u'9'}},
+    {"x", {u'x'}},
+    {"-", {u'-'}},
+    {".", {u'.'}},
+    {"\xc3\xa9", {u'\u00e9'}},
+    {"\xf0\x9d\x84\x9e", {0xD834, 0xDD1E}},
 };
 
 // Mostly numbers (the panels' boxes take digits), sometimes other characters.
@@ -409,20 +417,32 @@ void NextEvent() {
     kind = 11 + kind % 5;  // a tap or a drag in the panel instead
   }
   switch (kind) {
-    case 0: case 1: case 2: case 3: return Tap(NearModule());
-    case 4: case 5: case 6: case 7: return Drag(NearModule(), NearModule(), Between(1, kMaxDragSteps));
-    case 8: case 9: return Drag(NearModule(), Pick(4) ? InDiagram() : Anywhere(), Between(1, kMaxDragSteps));
+    case 0:
+    case 1:
+    case 2:
+    case 3: return Tap(NearModule());
+    case 4:
+    case 5:
+    case 6:
+    case 7: return Drag(NearModule(), NearModule(), Between(1, kMaxDragSteps));
+    case 8:
+    case 9: return Drag(NearModule(), Pick(4) ? InDiagram() : Anywhere(), Between(1, kMaxDragSteps));
     case 10: return Pick(2) ? Tap(InDiagram()) : SelectAndDelete(state);
-    case 11: case 12: case 13: return Tap(InPanel(state));
-    case 14: case 15: {
+    case 11:
+    case 12:
+    case 13: return Tap(InPanel(state));
+    case 14:
+    case 15: {
       Point a = InPanel(state);
       return Drag(a, {a.x + Between(-60, 60), a.y + Between(-10, 10)}, Between(1, kMaxDragSteps));
     }
-    case 16: case 17: return ToolbarTap(state);
+    case 16:
+    case 17: return ToolbarTap(state);
     case 18: return AddAndPlace(state);
     case 19: return RandomKey();
     case 20: return RandomText();
-    case 21: case 22: return Wait();
+    case 21:
+    case 22: return Wait();
     case 23: return Pick(2) ? Tap({kDoneX, kDoneY}) : Tap(Anywhere());
     default: return PickLinkAndDelete(state);
   }
@@ -448,9 +468,12 @@ void CloseDown() {
 
 void Inject(const Injection& e) {
   ++g_tally.messages;
-  if (e.kind == Injection::Pointer) InjectPointer(e.message, e.x, e.y);
-  else if (e.kind == Injection::Text) InjectText(std::u16string(1, e.ch));
-  else InjectKey(e.vk, e.mods, e.ch);
+  if (e.kind == Injection::Pointer)
+    InjectPointer(e.message, e.x, e.y);
+  else if (e.kind == Injection::Text)
+    InjectText(std::u16string(1, e.ch));
+  else
+    InjectKey(e.vk, e.mods, e.ch);
 }
 
 void Observe() {
@@ -499,8 +522,8 @@ void Watchdog() {
       last = std::chrono::steady_clock::now();
     } else if (std::chrono::steady_clock::now() - last > std::chrono::seconds(kHangSeconds)) {
       std::lock_guard<std::mutex> lock(g_logLock);
-      ReportLocked("the program has not returned to its message loop for " +
-                   std::to_string(kHangSeconds) + " s");
+      ReportLocked("the program has not returned to its message loop for " + std::to_string(kHangSeconds) +
+                   " s");
       std::abort();
     }
   }

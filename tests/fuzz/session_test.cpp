@@ -30,8 +30,8 @@ constexpr bool kWatchdog = true;
 #endif
 
 TEST(RandomSession, FixedSeedKeepsThePatchSound) {
-  std::string mic = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
-                    "/zv_fuzz_mic_" + std::to_string(::getpid()) + ".wav";
+  std::string mic = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/zv_fuzz_mic_" +
+                    std::to_string(::getpid()) + ".wav";
   ASSERT_TRUE(WriteTestWav(mic, kMicSamples));
   PrepareFuzzProcess(mic);
   SeededSource source(EnvNumber("ZELVATRO_FUZZ_SEED", kSeed));
@@ -39,11 +39,12 @@ TEST(RandomSession, FixedSeedKeepsThePatchSound) {
   uint64_t events = RunFuzzSession(&source, wanted, kWatchdog);
   std::remove(mic.c_str());
   const FuzzTally& t = SessionTally();
-  std::printf("events %llu, messages %llu, boxes closed %llu, most modules %llu, microphones %llu, "
-              "deletions %llu, new links %llu\n",
-              (unsigned long long)t.events, (unsigned long long)t.messages,
-              (unsigned long long)t.modalsClosed, (unsigned long long)t.maxModules,
-              (unsigned long long)t.micAdds, (unsigned long long)t.deletes, (unsigned long long)t.links);
+  std::printf(
+      "events %llu, messages %llu, boxes closed %llu, most modules %llu, microphones %llu, "
+      "deletions %llu, new links %llu\n",
+      (unsigned long long)t.events, (unsigned long long)t.messages, (unsigned long long)t.modalsClosed,
+      (unsigned long long)t.maxModules, (unsigned long long)t.micAdds, (unsigned long long)t.deletes,
+      (unsigned long long)t.links);
   EXPECT_EQ(events, wanted) << "the program ended before the session did";
   if (wanted == kEvents) {
     EXPECT_EQ(t.maxModules, 20u);

@@ -62,7 +62,8 @@ std::string Slurp(const std::string& path) {
 }
 
 // The child: one session, then its digests and its skip count to `out`.
-[[noreturn]] void RunSession(bool skip, const std::string& mic, const std::string& record, const std::string& out) {
+[[noreturn]] void RunSession(bool skip, const std::string& mic, const std::string& record,
+                             const std::string& out) {
   g_skipUnchangedEvaluation = skip;
   PrepareFuzzProcess(mic, record);
   SetEventObserver(Digest);
@@ -71,8 +72,9 @@ std::string Slurp(const std::string& path) {
   const uint64_t events = RunFuzzSession(&source, kEvents, false);
   std::FILE* f = std::fopen(out.c_str(), "wb");
   const uint64_t head[2] = {events, g_skippedEvaluations};
-  const bool written = f && std::fwrite(head, sizeof head, 1, f) == 1 &&
-                       std::fwrite(g_digests.data(), sizeof(uint64_t), g_digests.size(), f) == g_digests.size();
+  const bool written =
+      f && std::fwrite(head, sizeof head, 1, f) == 1 &&
+      std::fwrite(g_digests.data(), sizeof(uint64_t), g_digests.size(), f) == g_digests.size();
   if (f) std::fclose(f);
   std::_Exit(written ? 0 : 1);
 }
@@ -98,7 +100,8 @@ Session RunInChild(bool skip, const std::string& mic) {
     std::memcpy(&run.events, data.data(), sizeof(uint64_t));
     std::memcpy(&run.skipped, data.data() + sizeof(uint64_t), sizeof(uint64_t));
     run.digests.resize((data.size() - 2 * sizeof(uint64_t)) / sizeof(uint64_t));
-    std::memcpy(run.digests.data(), data.data() + 2 * sizeof(uint64_t), run.digests.size() * sizeof(uint64_t));
+    std::memcpy(run.digests.data(), data.data() + 2 * sizeof(uint64_t),
+                run.digests.size() * sizeof(uint64_t));
   }
   run.recording = Slurp(record);
   std::remove(record.c_str());
@@ -111,15 +114,17 @@ TEST(RandomSession, SkippedEvaluationsChangeNoPixelTraceOrSample) {
   ASSERT_TRUE(WriteTestWav(mic, kMicSamples));
   const Session skipping = RunInChild(true, mic), full = RunInChild(false, mic);
   std::remove(mic.c_str());
-  std::printf("events %llu, evaluations skipped %llu, recording %zu bytes\n", (unsigned long long)skipping.events,
-              (unsigned long long)skipping.skipped, skipping.recording.size());
+  std::printf("events %llu, evaluations skipped %llu, recording %zu bytes\n",
+              (unsigned long long)skipping.events, (unsigned long long)skipping.skipped,
+              skipping.recording.size());
   EXPECT_EQ(skipping.events, kEvents);
   EXPECT_EQ(full.events, kEvents);
   EXPECT_GT(skipping.skipped, 100u) << "the session hardly exercised the skip";
   EXPECT_EQ(full.skipped, 0u);
   ASSERT_EQ(skipping.digests.size(), full.digests.size());
   for (size_t i = 0; i < full.digests.size(); i++)
-    ASSERT_EQ(skipping.digests[i], full.digests[i]) << "screen, blocks or output differ before event " << i + 1;
+    ASSERT_EQ(skipping.digests[i], full.digests[i])
+        << "screen, blocks or output differ before event " << i + 1;
   EXPECT_GT(full.recording.size(), 44u);
   EXPECT_TRUE(skipping.recording == full.recording) << "the recordings differ";
 }

@@ -55,9 +55,7 @@ void OnKey(Window w, WParam key, LParam mods) {
 
 LResult DemoProc(Window w, uint32_t message, WParam wp, LParam lp) {
   switch (message) {
-    case WM_PAINT:
-      Paint(w);
-      return 0;
+    case WM_PAINT: Paint(w); return 0;
     case WM_LBUTTONDOWN:
       ++g_taps;
       g_squareX = PointX(lp);
@@ -69,28 +67,21 @@ LResult DemoProc(Window w, uint32_t message, WParam wp, LParam lp) {
       ++g_ticks;
       SetTimer(w, kTickTimer, kTickMs);
       return 0;
-    case WM_KEYDOWN:
-      OnKey(w, wp, lp);
-      return 0;
-    case WM_CHAR:
-      g_chars += char16_t(wp);
-      return 0;
+    case WM_KEYDOWN: OnKey(w, wp, lp); return 0;
+    case WM_CHAR: g_chars += char16_t(wp); return 0;
     case WM_CLOSE:
       if (!g_stubborn) DestroyWindow(w);
       return 0;
-    case WM_DESTROY:
-      PostQuitMessage(kQuitCode);
-      return 0;
-    default:
-      return DefWindowProc(w, message, wp, lp);
+    case WM_DESTROY: PostQuitMessage(kQuitCode); return 0;
+    default: return DefWindowProc(w, message, wp, lp);
   }
 }
 
 void DemoState(nlohmann::json& state) {
   std::string chars;
   for (char16_t c : g_chars) chars += c < 0x80 ? char(c) : '?';
-  state["demo"] = {{"taps", g_taps}, {"ticks", g_ticks}, {"modal", g_inModal},
-                   {"chars", chars}, {"keys", g_keys}};
+  state["demo"] = {
+      {"taps", g_taps}, {"ticks", g_ticks}, {"modal", g_inModal}, {"chars", chars}, {"keys", g_keys}};
 }
 
 void Setup() {
@@ -99,8 +90,8 @@ void Setup() {
 }
 
 int Run() {
-  g_main = CreateWindowEx(0, kDemoClass, u"Demo", WS_VISIBLE, kUseDefault, 0, kUseDefault, 0, nullptr,
-                          0, nullptr);
+  g_main =
+      CreateWindowEx(0, kDemoClass, u"Demo", WS_VISIBLE, kUseDefault, 0, kUseDefault, 0, nullptr, 0, nullptr);
   if (!g_main) return 1;
   UpdateWindow(g_main);
   Message m;

@@ -28,10 +28,10 @@ TEST(HeadlessFrontEnd, TapReachesTheProgramAndTheScreenshotShowsIt) {
   Image a = LoadPng(before), b = LoadPng(after);
   ASSERT_EQ(a.width, 240);
   ASSERT_EQ(b.height, 320);
-  EXPECT_EQ(a.at(25, 51), 0x00FF00u);   // the square at client (20, 20)
+  EXPECT_EQ(a.at(25, 51), 0x00FF00u);    // the square at client (20, 20)
   EXPECT_EQ(b.at(105, 155), 0xFF0000u);  // moved to the tap and turned red
   EXPECT_EQ(b.at(25, 51), 0u);
-  EXPECT_EQ(b.at(5, 5), 0x000080u);      // the top bar
+  EXPECT_EQ(b.at(5, 5), 0x000080u);  // the top bar
 }
 
 TEST(HeadlessFrontEnd, WaitRunsTimersInVirtualTime) {
@@ -57,8 +57,7 @@ TEST(HeadlessFrontEnd, KeysAndTypedText) {
   ASSERT_EQ(r.exitCode, kDemoQuitCode) << r.err;
   ASSERT_EQ(r.states.size(), 1u);
   EXPECT_EQ(r.states[0]["demo"]["chars"], "\rab # kept X\x1b");
-  EXPECT_EQ(r.states[0]["demo"]["keys"],
-            nlohmann::json({{13, 0}, {'Q', 1}, {'X', 2}, {27, 0}}));
+  EXPECT_EQ(r.states[0]["demo"]["keys"], nlohmann::json({{13, 0}, {'Q', 1}, {'X', 2}, {27, 0}}));
 }
 
 TEST(HeadlessFrontEnd, MalformedLinesStopTheRunWithTheirLineNumber) {
@@ -143,7 +142,7 @@ TEST(WindowFrontEnd, RunsAScriptInRealTimeAndSleepsWhenIdle) {
   EXPECT_GE(r.states[0]["clock"].get<int>(), 1000);
   EXPECT_EQ(r.states[0]["demo"]["taps"], 1);
   EXPECT_GE(r.states[0]["demo"]["ticks"].get<int>(), 8);  // 100 ms timer over a second
-  EXPECT_LT(r.cpuSeconds, 0.5);  // asleep between the ticks, not polling
+  EXPECT_LT(r.cpuSeconds, 0.5);                           // asleep between the ticks, not polling
 }
 
 namespace {
@@ -154,8 +153,8 @@ namespace {
 TEST(WindowFrontEnd, StandardInputNeverHoldsUpTheLoop) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  std::string command = std::string("(echo 'key t'; sleep 1; echo 'state -') | ") + DEMO_EXE +
-                        " --scale 1 --script -";
+  std::string command =
+      std::string("(echo 'key t'; sleep 1; echo 'state -') | ") + DEMO_EXE + " --scale 1 --script -";
   RunResult r = RunProcess("/bin/sh", {"-c", command}, 60);
   ASSERT_EQ(r.exitCode, kDemoQuitCode) << r.err;
   ASSERT_EQ(r.states.size(), 1u);
@@ -171,8 +170,8 @@ TEST(WindowFrontEnd, TerminationSignalsEndASleepingRun) {
   std::string script = TempPath("sleep.zvs");
   std::ofstream(script) << "wait 60000\n";
   for (const char* signal : {"TERM", "INT"}) {
-    std::string command = std::string(DEMO_EXE) + " --scale 1 --script " + script + " & pid=$!; sleep 1; kill -" +
-                          signal + " $pid; wait $pid";
+    std::string command = std::string(DEMO_EXE) + " --scale 1 --script " + script +
+                          " & pid=$!; sleep 1; kill -" + signal + " $pid; wait $pid";
     auto start = std::chrono::steady_clock::now();
     RunResult r = RunProcess("/bin/sh", {"-c", command}, 60);
     EXPECT_EQ(r.exitCode, kDemoQuitCode) << signal << ": " << r.err;

@@ -1,8 +1,8 @@
 // The window front end on a real sound server: a private PulseAudio daemon,
 // or PipeWire with its PulseAudio service, with two null sinks at 22050 Hz,
-// 16-bit mono (nothing is resampled, so every comparison is exact). "out" is the default sink, and the default
-// source is the monitor of "mic", which paplay feeds. parec records what the
-// server plays from out's monitor, with the time each piece arrived.
+// 16-bit mono (nothing is resampled, so every comparison is exact). "out" is the default sink, and the
+// default source is the monitor of "mic", which paplay feeds. parec records what the server plays from out's
+// monitor, with the time each piece arrived.
 //
 // Run as root without a login session: every path the server and its clients
 // use is in a private folder, and the daemon is stopped by its pid.
@@ -44,7 +44,9 @@ constexpr double kHeardWithinMs = 50;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-bool Have(const char* tool) { return system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+bool Have(const char* tool) {
+  return system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 // A child process whose standard output is read as it comes: its lines
 // with their arrival times, or (raw) its bytes with the time of each read.
@@ -141,7 +143,8 @@ class Child {
         pending.append(buffer, size_t(n));
         size_t whole = pending.size() / 2;
         for (size_t i = 0; i < whole; ++i)
-          samples.push_back(int16_t(uint16_t(uint8_t(pending[2 * i])) | uint16_t(uint8_t(pending[2 * i + 1])) << 8));
+          samples.push_back(
+              int16_t(uint16_t(uint8_t(pending[2 * i])) | uint16_t(uint8_t(pending[2 * i + 1])) << 8));
         pending.erase(0, whole * 2);
         arrivals.push_back({now, samples.size()});
       } else {
@@ -172,8 +175,10 @@ class SoundServer : public testing::TestWithParam<Server> {
   }
   void SetUp() override {
     std::vector<const char*> tools = {"pactl", "parec", "paplay"};
-    if (GetParam() == Server::PulseAudio) tools.push_back("pulseaudio");
-    else tools.insert(tools.end(), {"pipewire", "wireplumber", "pipewire-pulse", "dbus-daemon"});
+    if (GetParam() == Server::PulseAudio)
+      tools.push_back("pulseaudio");
+    else
+      tools.insert(tools.end(), {"pipewire", "wireplumber", "pipewire-pulse", "dbus-daemon"});
     for (const char* tool : tools)
       if (!Have(tool)) GTEST_SKIP() << "no " << tool;
     if (running_.empty() || kind_ != GetParam()) {
@@ -195,8 +200,8 @@ class SoundServer : public testing::TestWithParam<Server> {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_ + "/pulse");
     std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
-    for (const char* name : {"XDG_RUNTIME_DIR", "PIPEWIRE_RUNTIME_DIR", "PULSE_STATE_PATH", "PULSE_CONFIG_PATH", "HOME",
-                             "XDG_STATE_HOME"})
+    for (const char* name : {"XDG_RUNTIME_DIR", "PIPEWIRE_RUNTIME_DIR", "PULSE_STATE_PATH",
+                             "PULSE_CONFIG_PATH", "HOME", "XDG_STATE_HOME"})
       setenv(name, dir_.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
     setenv("PULSE_RUNTIME_PATH", (dir_ + "/pulse").c_str(), 1);
@@ -211,9 +216,10 @@ class SoundServer : public testing::TestWithParam<Server> {
         "set-default-sink out\nset-default-source mic.monitor\n";
     if (kind == Server::PulseAudio) {
       std::ofstream(dir_ + "/default.pa")
-          << "load-module module-native-protocol-unix socket=" << socket << " auth-anonymous=1\n" << sinks;
-      running_.push_back(new Child({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                                    "-F", dir_ + "/default.pa", "--log-target=stderr"},
+          << "load-module module-native-protocol-unix socket=" << socket << " auth-anonymous=1\n"
+          << sinks;
+      running_.push_back(new Child({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                                    "--use-pid-file=no", "-F", dir_ + "/default.pa", "--log-target=stderr"},
                                    false));
       WaitUntil("pactl info >/dev/null 2>&1");
       return;
@@ -222,10 +228,11 @@ class SoundServer : public testing::TestWithParam<Server> {
     // session manager needs a session bus, here a private one.
     std::filesystem::create_directories(dir_ + "/config/pipewire/pipewire.conf.d");
     std::ofstream(dir_ + "/config/pipewire/pipewire.conf.d/rate.conf")
-        << "context.properties = {\n  default.clock.rate = 22050\n  default.clock.allowed-rates = [ 22050 ]\n}\n";
-    running_.push_back(new Child({"dbus-daemon", "--session", "--nofork", "--nopidfile",
-                                  "--address=unix:path=" + dir_ + "/bus"},
-                                 false));
+        << "context.properties = {\n  default.clock.rate = 22050\n  default.clock.allowed-rates = [ 22050 "
+           "]\n}\n";
+    running_.push_back(new Child(
+        {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + dir_ + "/bus"},
+        false));
     WaitUntil("test -S " + dir_ + "/bus");
     running_.push_back(new Child({"pipewire"}, false));
     WaitUntil("test -S " + dir_ + "/pipewire-0");
@@ -262,14 +269,16 @@ class SoundServer : public testing::TestWithParam<Server> {
 
   // The program in a window on a private X server; its own pid is written
   // to pidFile (xvfb-run's is not the one to signal).
-  static std::unique_ptr<Child> StartProgram(const std::string& script, const std::vector<std::string>& extra) {
+  static std::unique_ptr<Child> StartProgram(const std::string& script,
+                                             const std::vector<std::string>& extra) {
     std::string path = TempPath("pulse.zvs");
     std::ofstream(path) << script;
     std::string command = "echo $$ > " + PidFile() + "; exec " ZELVATRO_EXE " --scale 1 --script " + path;
     for (const std::string& a : extra) command += " " + a;
     std::remove(PidFile().c_str());
     return std::make_unique<Child>(
-        std::vector<std::string>{XVFB_RUN, "-a", "-s", "-screen 0 480x640x24 -nolisten tcp", "sh", "-c", command},
+        std::vector<std::string>{XVFB_RUN, "-a", "-s", "-screen 0 480x640x24 -nolisten tcp", "sh", "-c",
+                                 command},
         false);
   }
   static std::string PidFile() { return dir_ + "/program.pid"; }
@@ -287,8 +296,8 @@ class SoundServer : public testing::TestWithParam<Server> {
   // out, and checks that the end of the script (within scriptMs of the
   // stall), and SIGTERM (within signalMs), still end the program with exit
   // code 0. stall(false) undoes it.
-  static void ExpectExitDespiteAStall(const std::string& script, const std::function<void(bool)>& stall, double scriptMs,
-                               double signalMs) {
+  static void ExpectExitDespiteAStall(const std::string& script, const std::function<void(bool)>& stall,
+                                      double scriptMs, double signalMs) {
     for (bool signal : {false, true}) {
       std::unique_ptr<Child> program = StartProgram(script + (signal ? "wait 60000\n" : ""), {});
       pid_t pid = ProgramPid();
@@ -307,7 +316,8 @@ class SoundServer : public testing::TestWithParam<Server> {
       EXPECT_EQ(code, 0) << (signal ? "SIGTERM: " : "script end: ") << program->err;
       EXPECT_EQ(program->lines.size(), 2u);
       EXPECT_LT(ms, signal ? signalMs : scriptMs);
-      std::printf("%s: ended %.0f ms after the %s\n", signal ? "SIGTERM" : "script", ms, signal ? "signal" : "stall");
+      std::printf("%s: ended %.0f ms after the %s\n", signal ? "SIGTERM" : "script", ms,
+                  signal ? "signal" : "stall");
     }
   }
 
@@ -336,8 +346,8 @@ struct Comparison {
   size_t heardAt = SIZE_MAX;  // where the played sample `mark` was heard
 };
 
-Comparison CompareHeard(const std::vector<int16_t>& heard, size_t from, size_t to, const std::vector<int16_t>& played,
-                        size_t first, size_t mark) {
+Comparison CompareHeard(const std::vector<int16_t>& heard, size_t from, size_t to,
+                        const std::vector<int16_t>& played, size_t first, size_t mark) {
   constexpr size_t kMaxSkip = 22050;
   Comparison c;
   auto same = [&](size_t a, size_t b) {
@@ -450,9 +460,10 @@ TEST_P(SoundServer, ServerPlaysTheLoopExactlyAndHearsChangesPromptly) {
   auto [t0, n0] = rec.arrivals.front();
   auto [t1, n1] = rec.arrivals.back();
   double pace = double(n1 - n0) / (Ms(t1 - t0) / 1000 * kRate);
-  std::printf("server: %zu samples compared, %zu differ, %zu sounded as silence, %zu not sounded at the start; "
-              "Play heard after %.1f ms, Volume after %.1f ms, Stop after %.1f ms; pace %.4f\n",
-              compared, differ, silenced, cut, playMs, volumeMs, stopMs, pace);
+  std::printf(
+      "server: %zu samples compared, %zu differ, %zu sounded as silence, %zu not sounded at the start; "
+      "Play heard after %.1f ms, Volume after %.1f ms, Stop after %.1f ms; pace %.4f\n",
+      compared, differ, silenced, cut, playMs, volumeMs, stopMs, pace);
   EXPECT_GT(volumeMs, 0) << "a change heard before the slider moved";
   EXPECT_LT(playMs, kHeardWithinMs) << "the first Play";
   EXPECT_LT(volumeMs, kHeardWithinMs);
@@ -526,10 +537,15 @@ TEST_P(SoundServer, MicrophoneCarriesTheFedSoundInWholeConsecutiveBlocks) {
 // Microphone records): the end of the script, and SIGTERM, still end the
 // program promptly with exit code 0.
 TEST_P(SoundServer, ExitIsPromptWhenTheCaptureSourceStalls) {
-  ExpectExitDespiteAStall("wait 300\ntap 98 307\nwait 700\nstate -\nwait 1000\nstate -\n", [](bool on) {
-    if (on) ASSERT_EQ(system("pactl suspend-sink mic 1"), 0);
-    else EXPECT_EQ(system("pactl suspend-sink mic 0"), 0) << "the source was not resumed";
-  }, 5000, 3000);
+  ExpectExitDespiteAStall(
+      "wait 300\ntap 98 307\nwait 700\nstate -\nwait 1000\nstate -\n",
+      [](bool on) {
+        if (on)
+          ASSERT_EQ(system("pactl suspend-sink mic 1"), 0);
+        else
+          EXPECT_EQ(system("pactl suspend-sink mic 0"), 0) << "the source was not resumed";
+      },
+      5000, 3000);
 }
 
 // The sound server is killed (SIGKILL) while the loop plays and comes back
@@ -546,13 +562,13 @@ TEST_P(SoundServer, AKilledServerIsReportedAndThePlayingGoesOnWhenItReturns) {
     // A listener on the sink keeps it playing in real time (an idle null
     // sink asks for data only every 2 s).
     auto listen = [] {
-      return std::make_unique<Child>(std::vector<std::string>{"parec", "-d", "out.monitor", "--raw",
-                                                              "--latency-msec=5"},
-                                     true);
+      return std::make_unique<Child>(
+          std::vector<std::string>{"parec", "-d", "out.monitor", "--raw", "--latency-msec=5"}, true);
     };
     std::unique_ptr<Child> rec = listen();
     std::unique_ptr<Child> program = StartProgram(
-        "wait 300\ntap 218 36\nwait 1000\nstate -\nwait 4000\nstate -\nwait 500\nstate -\nwait 4500\nstate -\n"
+        "wait 300\ntap 218 36\nwait 1000\nstate -\nwait 4000\nstate -\nwait 500\nstate -\nwait 4500\nstate "
+        "-\n"
         "tap 218 36\nwait 300\n",
         {"--record", record});
     ASSERT_TRUE(program->WaitForLines(1)) << driver;
@@ -574,11 +590,14 @@ TEST_P(SoundServer, AKilledServerIsReportedAndThePlayingGoesOnWhenItReturns) {
     for (const auto& line : program->lines) states.push_back(nlohmann::json::parse(line.text)["audio"]);
     EXPECT_FALSE(states[0]["outputLost"]) << driver;
     EXPECT_TRUE(states[1]["outputLost"]) << driver;
-    EXPECT_EQ(states[1]["outputPosition"], states[2]["outputPosition"]) << driver << ": the position went on without a device";
-    EXPECT_LT(states[1]["outputPosition"].get<double>(), 2.0 * kRate) << driver << ": it counted unheard sound";
+    EXPECT_EQ(states[1]["outputPosition"], states[2]["outputPosition"])
+        << driver << ": the position went on without a device";
+    EXPECT_LT(states[1]["outputPosition"].get<double>(), 2.0 * kRate)
+        << driver << ": it counted unheard sound";
     EXPECT_FALSE(states[3]["outputLost"]) << driver << ": not back";
     // Playing again since: the state's time less what was played since the restart.
-    double played = (states[3]["outputPosition"].get<double>() - states[2]["outputPosition"].get<double>()) / kRate;
+    double played =
+        (states[3]["outputPosition"].get<double>() - states[2]["outputPosition"].get<double>()) / kRate;
     double backMs = Ms(program->lines[3].at - restarted) - played * 1000;
     EXPECT_LT(backMs, 3000) << driver << ": not playing again within 3 s of the server's return";
 
@@ -591,7 +610,8 @@ TEST_P(SoundServer, AKilledServerIsReportedAndThePlayingGoesOnWhenItReturns) {
     EXPECT_LT(double(samples.size()), 10.3 * kRate) << driver;
     size_t gapAt = size_t(2.0 * kRate), gapEnd = size_t(4.5 * kRate);
     ASSERT_GT(samples.size(), gapEnd) << driver;
-    EXPECT_TRUE(std::all_of(samples.begin() + gapAt, samples.begin() + gapEnd, [](int16_t v) { return v == 0; }))
+    EXPECT_TRUE(
+        std::all_of(samples.begin() + gapAt, samples.begin() + gapEnd, [](int16_t v) { return v == 0; }))
         << driver << ": no silence while the server was gone";
     EXPECT_FALSE(std::all_of(samples.end() - size_t(kRate), samples.end(), [](int16_t v) { return v == 0; }))
         << driver << ": nothing recorded after the return";
@@ -605,8 +625,9 @@ TEST_P(SoundServer, AKilledServerIsReportedAndThePlayingGoesOnWhenItReturns) {
 // pipewire-pulse) while the loop plays: the end of the script, and SIGTERM,
 // still end the program within a bounded time.
 TEST_P(SoundServer, ExitIsBoundedWhenTheServerStalls) {
-  ExpectExitDespiteAStall("wait 300\ntap 218 36\nwait 700\nstate -\nwait 2000\nstate -\n",
-                          [](bool on) { SignalPlayingDaemon(on ? SIGSTOP : SIGCONT); }, 4500, 2500);
+  ExpectExitDespiteAStall(
+      "wait 300\ntap 218 36\nwait 700\nstate -\nwait 2000\nstate -\n",
+      [](bool on) { SignalPlayingDaemon(on ? SIGSTOP : SIGCONT); }, 4500, 2500);
 }
 
 // A server already stopped when the program starts: after a few seconds it

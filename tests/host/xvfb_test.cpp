@@ -27,18 +27,21 @@ TEST(XvfbWindowFrontEnd, PlayAScreenshotAndExit) {
   setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
   std::string png = TempPath("window.png"), script = TempPath("window.zvs");
   std::ofstream(script) << "wait 300\n"
-                           "tap 218 36\n"   // Play on the Speaker's panel
+                           "tap 218 36\n"  // Play on the Speaker's panel
                            "wait 500\n"
                            "state -\n"
-                           "screenshot " << png << "\n"
-                           "tap 27 307\n"   // the "Control" menu
+                           "screenshot "
+                        << png
+                        << "\n"
+                           "tap 27 307\n"  // the "Control" menu
                            "wait 200\n"
                            "state -\n"
-                           "tap 40 284\n"   // Exit
+                           "tap 40 284\n"  // Exit
                            "wait 2000\n";
-  RunResult r = RunProcess(XVFB_RUN, {"-a", "-s", "-screen 0 480x640x24 -nolisten tcp", ZELVATRO_EXE,
-                                      "--scale", "1", "--script", script},
-                           kRunSeconds);
+  RunResult r = RunProcess(
+      XVFB_RUN,
+      {"-a", "-s", "-screen 0 480x640x24 -nolisten tcp", ZELVATRO_EXE, "--scale", "1", "--script", script},
+      kRunSeconds);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   ASSERT_EQ(r.states.size(), 2u) << r.out;
   EXPECT_TRUE(r.states[0]["patch"]["playing"]);
@@ -70,17 +73,20 @@ TEST(XvfbWindowFrontEnd, CtrlSWithoutAFileSavesInTheDocumentsFolder) {
   std::ofstream(home + "/config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Documents here\"\n";
   std::ofstream(script) << "wait 300\nkey ctrl+s\nwait 200\nstate -\nkey return\nwait 100\n"
                            "key ctrl+s\nwait 200\nstate -\n";
-  RunResult r = RunProcess("/usr/bin/env", {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config", XVFB_RUN, "-a", "-s",
-                                   "-screen 0 480x640x24 -nolisten tcp", ZELVATRO_EXE, "--scale", "1",
-                                   "--script", script},
-                           kRunSeconds);
+  RunResult r =
+      RunProcess("/usr/bin/env",
+                 {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config", XVFB_RUN, "-a", "-s",
+                  "-screen 0 480x640x24 -nolisten tcp", ZELVATRO_EXE, "--scale", "1", "--script", script},
+                 kRunSeconds);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   ASSERT_EQ(r.states.size(), 2u) << r.out;
-  std::string text = r.states[0]["modal"]["text"], prefix = "The patch is saved as " + home + "/Documents here/Zelvatro ";
+  std::string text = r.states[0]["modal"]["text"],
+              prefix = "The patch is saved as " + home + "/Documents here/Zelvatro ";
   EXPECT_EQ(r.states[0]["modal"]["caption"], "Saved");
   ASSERT_EQ(text.rfind(prefix, 0), 0u) << text;
   std::string path = text.substr(std::string("The patch is saved as ").size());
-  EXPECT_EQ(path.size(), prefix.size() - std::string("The patch is saved as ").size() + 23);  // YYYY-MM-DD HH.MM.SS.zvp
+  EXPECT_EQ(path.size(),
+            prefix.size() - std::string("The patch is saved as ").size() + 23);  // YYYY-MM-DD HH.MM.SS.zvp
   EXPECT_TRUE(r.states[1]["modal"].is_null());
   std::ifstream saved(path);
   std::string first;
@@ -107,9 +113,11 @@ TEST(XvfbWindowFrontEnd, AnUnreadStandardOutputNeverStopsTheWindow) {
     for (int i = 0; i < 80; ++i) out << "state -\n";  // far past the pipe's 64 KiB
     out << "screenshot " << png << "\nwait 200\n";
   }
-  RunResult r = RunProcess("/bin/sh", {"-c", std::string("exec \"$0\" -a -s '-screen 0 480x640x24 -nolisten tcp' \"$1\" "
-                                                         "--scale 1 --script \"$2\" > \"$3\""),
-                                       XVFB_RUN, ZELVATRO_EXE, script, fifo},
+  RunResult r = RunProcess("/bin/sh",
+                           {"-c",
+                            std::string("exec \"$0\" -a -s '-screen 0 480x640x24 -nolisten tcp' \"$1\" "
+                                        "--scale 1 --script \"$2\" > \"$3\""),
+                            XVFB_RUN, ZELVATRO_EXE, script, fifo},
                            30);
   close(reader);
   EXPECT_EQ(r.exitCode, 2) << r.err;

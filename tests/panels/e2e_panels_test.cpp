@@ -100,7 +100,8 @@ TEST(PanelsEndToEnd, EveryPanelOnScreen) {
     }
     if (s.trace.right > 0) {
       EXPECT_GT(Count(shot, kGreen, s.trace.left, kClientTop + s.trace.top, s.trace.right,
-                      kClientTop + s.trace.bottom), 100);
+                      kClientTop + s.trace.bottom),
+                100);
     }
     // Play and Help are whole: no neighbour paints over their frames.
     uint32_t ink = std::string(s.panelClass) == "OscillatorClass" ? kBlack : kYellow;
@@ -123,16 +124,16 @@ TEST(PanelsEndToEnd, EveryPanelOnScreen) {
 
 // Oscillator 1 opens at 4 Hz and Oscillator 2 at 600 Hz; the rest is typed.
 TEST(PanelsEndToEnd, OscillatorWorkedCases) {
-  std::string script = TapModule(1) + "state -\n" + TapModule(2) + "state -\n" +  // 0, 1
+  std::string script = TapModule(1) + "state -\n" + TapModule(2) + "state -\n" +                 // 0, 1
                        RetypeFrequency(3, "4400") + TapModule(1) + TapModule(2) + "state -\n" +  // 2
-                       RetypeFrequency(4, "20000") + "state -\n" +                // 3
-                       RetypeFrequency(5, "0") + "state -\n" +                    // 4
-                       RetypeFrequency(1, "") + "state -\n" +                     // 5
-                       RetypePhase(1, "400") + "state -\n" +                      // 6
-                       RetypeFrequency(0, "") + "key backspace\ntype 440\n" + TapModule(1) +
-                       TapModule(2) + "state -\n" +                               // 7
-                       TapPanel(79, 48) + "state -\n" +                            // 8
-                       TapPanel(30, 22) + "state -\n";                            // 9
+                       RetypeFrequency(4, "20000") + "state -\n" +                               // 3
+                       RetypeFrequency(5, "0") + "state -\n" +                                   // 4
+                       RetypeFrequency(1, "") + "state -\n" +                                    // 5
+                       RetypePhase(1, "400") + "state -\n" +                                     // 6
+                       RetypeFrequency(0, "") + "key backspace\ntype 440\n" + TapModule(1) + TapModule(2) +
+                       "state -\n" +                     // 7
+                       TapPanel(79, 48) + "state -\n" +  // 8
+                       TapPanel(30, 22) + "state -\n";   // 9
   RunResult run = RunZelvatro(script);
   ASSERT_EQ(run.states.size(), 10u) << run.err;
   struct Expect {
@@ -142,10 +143,10 @@ TEST(PanelsEndToEnd, OscillatorWorkedCases) {
     const char* box;
   };
   const Expect expect[] = {
-      {IDC_RANGE_X1, 4, 4, "4"},        {IDC_RANGE_X10, 60, 600, "600"},
+      {IDC_RANGE_X1, 4, 4, "4"},          {IDC_RANGE_X10, 60, 600, "600"},
       {IDC_RANGE_X100, 44, 4400, "4400"}, {IDC_RANGE_X100, 100, 11025, "20000"},
-      {IDC_RANGE_X100, 1, 1, "0"},       {IDC_RANGE_X100, 1, 1, ""},
-      {IDC_RANGE_X100, 1, 1, ""},        {IDC_RANGE_X10, 44, 440, "440"},
+      {IDC_RANGE_X100, 1, 1, "0"},        {IDC_RANGE_X100, 1, 1, ""},
+      {IDC_RANGE_X100, 1, 1, ""},         {IDC_RANGE_X10, 44, 440, "440"},
       {IDC_RANGE_X100, 44, 440, "440"},
   };
   for (size_t i = 0; i < std::size(expect); i++) {
@@ -172,8 +173,8 @@ TEST(PanelsEndToEnd, OscillatorWorkedCases) {
 
 TEST(PanelsEndToEnd, WaveformRadiosStoreTheirCodes) {
   // Square at (156, 20), Triangle at (156, 40), Sine at (156, 0), 50 by 17.
-  std::string script = TapModule(1) + TapPanel(175, 48) + "state -\n" + TapPanel(175, 28) +
-                       "state -\n" + TapPanel(175, 8) + "state -\n";
+  std::string script = TapModule(1) + TapPanel(175, 48) + "state -\n" + TapPanel(175, 28) + "state -\n" +
+                       TapPanel(175, 8) + "state -\n";
   RunResult run = RunZelvatro(script);
   ASSERT_EQ(run.states.size(), 3u) << run.err;
   const int codes[] = {3, 2, 1};
@@ -188,8 +189,8 @@ TEST(PanelsEndToEnd, WaveformRadiosStoreTheirCodes) {
 // plays: the slider stores the level and evaluates.
 TEST(PanelsEndToEnd, VolumeSliderSilencesTheOutput) {
   std::string wav = TempPath("volume.wav");
-  std::string script = TapPlay() + "wait 500\n" + TapModule(4) + "wait 500\n" + TapPanel(3, 20) +
-                       "state -\nwait 1000\n";
+  std::string script =
+      TapPlay() + "wait 500\n" + TapModule(4) + "wait 500\n" + TapPanel(3, 20) + "state -\nwait 1000\n";
   RunResult run = RunZelvatro(script, {"--record", wav});
   ASSERT_EQ(run.states.size(), 1u) << run.err;
   EXPECT_EQ(Control(run.states[0], IDC_VOLUME_SLIDER)["position"], 0);
@@ -206,9 +207,8 @@ TEST(PanelsEndToEnd, VolumeSliderSilencesTheOutput) {
 // Play evaluates and restarts; Stop pauses; an added module leaves the patch
 // incomplete, and Play then stays paused behind "....".
 TEST(PanelsEndToEnd, PlayStopAndDots) {
-  std::string script = "state -\n" + TapPlay() + "wait 200\nstate -\n" + TapPlay() + "state -\n" +
-                       TapPlay() + TapToolbar(ID_ADD_VOLUME) + "state -\n" + TapPlay() +
-                       "wait 200\nstate -\n";
+  std::string script = "state -\n" + TapPlay() + "wait 200\nstate -\n" + TapPlay() + "state -\n" + TapPlay() +
+                       TapToolbar(ID_ADD_VOLUME) + "state -\n" + TapPlay() + "wait 200\nstate -\n";
   RunResult run = RunZelvatro(script);
   ASSERT_EQ(run.states.size(), 5u) << run.err;
   const char* play[] = {"Play", "Stop", "Play", "....", "...."};
@@ -276,8 +276,8 @@ TEST(PanelsEndToEnd, RecordingFollowsTheOscillatorWhilePlaying) {
   std::string reference = TempPath("reference.wav"), changed = TempPath("changed.wav");
   std::string to400 = TapModule(2) + RetypeFrequency(3, "400");
   RunResult a = RunZelvatro(to400 + TapPlay() + "wait 2000\nstate -\n", {"--record", reference});
-  RunResult b = RunZelvatro(TapPlay() + "wait 1000\n" + to400 + "wait 2000\nstate -\n",
-                            {"--record", changed});
+  RunResult b =
+      RunZelvatro(TapPlay() + "wait 1000\n" + to400 + "wait 2000\nstate -\n", {"--record", changed});
   ASSERT_EQ(a.exitCode, 0) << a.err;
   ASSERT_EQ(b.exitCode, 0) << b.err;
   ASSERT_EQ(b.states.at(0)["patch"]["modules"][2]["param"], 400);

@@ -22,9 +22,9 @@ struct PanelClass {
   WindowProc proc;
 };
 const PanelClass kPanelClasses[] = {
-    {u"SpeakerClass", SpeakerPanelProc},       {u"OscillatorClass", OscillatorPanelProc},
-    {u"AdderClass", AdderPanelProc},           {u"MultiplierClass", MultiplierPanelProc},
-    {u"NoiseClass", NoisePanelProc},           {u"MicrophoneClass", MicrophonePanelProc},
+    {u"SpeakerClass", SpeakerPanelProc}, {u"OscillatorClass", OscillatorPanelProc},
+    {u"AdderClass", AdderPanelProc},     {u"MultiplierClass", MultiplierPanelProc},
+    {u"NoiseClass", NoisePanelProc},     {u"MicrophoneClass", MicrophonePanelProc},
     {u"VolumeClass", VolumePanelProc},
 };
 
@@ -113,8 +113,8 @@ void PanelTest::SetUp() {
   BuildTable();
   doubles::g_calls.clear();
   doubles::g_incomplete = false;
-  main_ = CreateWindowEx(0, u"PanelTestMain", u"Zelvatro", WS_VISIBLE, kUseDefault, kUseDefault,
-                         kUseDefault, kUseDefault, nullptr, 0, nullptr);
+  main_ = CreateWindowEx(0, u"PanelTestMain", u"Zelvatro", WS_VISIBLE, kUseDefault, kUseDefault, kUseDefault,
+                         kUseDefault, nullptr, 0, nullptr);
   g_mainWindow = main_;
   PumpPendingMessages();
 }

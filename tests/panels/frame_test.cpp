@@ -44,8 +44,8 @@ TEST_P(FrameTest, CaptionButtonsAndOutline) {
   EXPECT_EQ(Text(Child(IDC_PLAY)), "Play");
   EXPECT_EQ(Text(Child(IDC_HELP)), "Help");
   // Row 0 between the edges lies under the Oscillator's sliders.
-  for (Point p : {Point{0, 0}, Point{239, 0}, Point{239, 50}, Point{239, 85},
-                  Point{120, 85}, Point{0, 85}, Point{0, 50}}) {
+  for (Point p : {Point{0, 0}, Point{239, 0}, Point{239, 50}, Point{239, 85}, Point{120, 85}, Point{0, 85},
+                  Point{0, 50}}) {
     EXPECT_EQ(Pixel(p.x, p.y), kGreen) << p.x << "," << p.y;
   }
 }
@@ -60,12 +60,11 @@ TEST_P(FrameTest, ControlColours) {
   SelectFont(surface, GetSystemFont());
   for (uint32_t message : {WM_CTLCOLORBTN, WM_CTLCOLOREDIT, WM_CTLCOLORSTATIC, WM_CTLCOLORDLG}) {
     SCOPED_TRACE(message);
-    Brush* brush = reinterpret_cast<Brush*>(SendMessage(
-        g_panel, message, reinterpret_cast<WParam>(surface), WindowParam(Child(IDC_PLAY))));
+    Brush* brush = reinterpret_cast<Brush*>(
+        SendMessage(g_panel, message, reinterpret_cast<WParam>(surface), WindowParam(Child(IDC_PLAY))));
     EXPECT_EQ(GetBrushColor(brush), GetParam().background == kWhite ? kWhite : kBlack);
     EXPECT_EQ(SetTextColor(surface, 0), GetParam().text);
-    EXPECT_EQ(SetBkColor(surface, untouched),
-              GetParam().setsBackground ? GetParam().background : untouched);
+    EXPECT_EQ(SetBkColor(surface, untouched), GetParam().setsBackground ? GetParam().background : untouched);
     EXPECT_EQ(SelectFont(surface, GetSystemFont()), g_smallFont);
   }
   DeleteSurface(surface);
@@ -120,9 +119,7 @@ static void DriveHelpDialog() {
       InjectPointer(WM_LBUTTONDOWN, 225, 13);
       InjectPointer(WM_LBUTTONUP, 225, 13);
       break;
-    default:
-      ADD_FAILURE() << "the help dialog is still open";
-      PostQuitMessage(0);
+    default: ADD_FAILURE() << "the help dialog is still open"; PostQuitMessage(0);
   }
 }
 
@@ -266,8 +263,7 @@ TEST_F(FrameStateTest, EvaluationsWhenPanelsOpen) {
     const char* calls;
   };
   for (Case c : {Case{kSpeaker, "evaluate"}, Case{kOsc4, "evaluate,evaluate"}, Case{kAdder, ""},
-                 Case{kMultiplier, ""}, Case{kNoise, ""}, Case{kMicrophone, ""},
-                 Case{kVolume4, ""}}) {
+                 Case{kMultiplier, ""}, Case{kNoise, ""}, Case{kMicrophone, ""}, Case{kVolume4, ""}}) {
     Calls();
     Open(c.index);
     EXPECT_EQ(Calls(), c.calls) << c.index;

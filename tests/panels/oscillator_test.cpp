@@ -96,8 +96,8 @@ TEST_F(OscillatorTest, OpensWithTheRangeOfItsFrequency) {
     int position;
   };
   for (Case c : {Case{4, IDC_RANGE_X1, 4}, Case{99, IDC_RANGE_X1, 99}, Case{100, IDC_RANGE_X10, 10},
-                 Case{600, IDC_RANGE_X10, 60}, Case{1000, IDC_RANGE_X10, 100},
-                 Case{4400, IDC_RANGE_X100, 44}, Case{11025, IDC_RANGE_X100, 100}}) {
+                 Case{600, IDC_RANGE_X10, 60}, Case{1000, IDC_RANGE_X10, 100}, Case{4400, IDC_RANGE_X100, 44},
+                 Case{11025, IDC_RANGE_X100, 100}}) {
     SCOPED_TRACE(c.frequency);
     OpenAt(c.frequency, 45, 3);
     for (int id : {IDC_RANGE_X1, IDC_RANGE_X10, IDC_RANGE_X100}) EXPECT_EQ(Checked(id), id == c.range);
@@ -120,9 +120,9 @@ TEST_F(OscillatorTest, TypedFrequencies) {
     int32_t stored;
     int position;
   };
-  for (Case c : {Case{u"250", 250, 25}, Case{u"20000", 11025, 100}, Case{u"0", 1, 1},
-                 Case{u"4294967301", 11025, 100}, Case{u"99999999999999", 11025, 100},
-                 Case{u"12abc", 12, 1}}) {
+  for (Case c :
+       {Case{u"250", 250, 25}, Case{u"20000", 11025, 100}, Case{u"0", 1, 1}, Case{u"4294967301", 11025, 100},
+        Case{u"99999999999999", 11025, 100}, Case{u"12abc", 12, 1}}) {
     SCOPED_TRACE(Narrow(c.text));
     OpenAt(600);
     Type(IDC_FREQ_EDIT, c.text);
@@ -220,8 +220,8 @@ TEST_F(OscillatorTest, NumberBoxesKeepTheirOwnFont) {
   ReleaseSurface(nullptr, screen);
   for (int id : {IDC_FREQ_EDIT, IDC_PHASE_EDIT, IDC_RANGE_X1, IDC_SINE}) {
     SelectFont(surface, GetSystemFont());
-    Brush* brush = reinterpret_cast<Brush*>(SendMessage(
-        g_panel, WM_CTLCOLOREDIT, reinterpret_cast<WParam>(surface), WindowParam(Child(id))));
+    Brush* brush = reinterpret_cast<Brush*>(
+        SendMessage(g_panel, WM_CTLCOLOREDIT, reinterpret_cast<WParam>(surface), WindowParam(Child(id))));
     EXPECT_EQ(GetBrushColor(brush), kWhite) << id;
     bool box = id == IDC_FREQ_EDIT || id == IDC_PHASE_EDIT;
     EXPECT_EQ(SelectFont(surface, GetSystemFont()), box ? GetSystemFont() : g_smallFont) << id;

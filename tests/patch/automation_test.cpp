@@ -27,8 +27,8 @@ TEST_F(TableTest, StateListsTheModulesInUse) {
   EXPECT_EQ(patch["selLinkInput"], 1);
   ASSERT_EQ(patch["modules"].size(), 6u);
   const nlohmann::json expected = {
-      {"index", 3},           {"kind", "Multiplier"},   {"iconId", 114}, {"rect", {142, 92, 158, 108}},
-      {"inputs", {4, 5}},     {"outputs", {0}},         {"param", 0},    {"phase", 0},
+      {"index", 3},       {"kind", "Multiplier"}, {"iconId", 114}, {"rect", {142, 92, 158, 108}},
+      {"inputs", {4, 5}}, {"outputs", {0}},       {"param", 0},    {"phase", 0},
       {"waveform", 0},
   };
   EXPECT_EQ(patch["modules"][3], expected);

@@ -113,13 +113,14 @@ TEST_F(EditingTest, TwentyModulesIsTheLimitForEveryAddCommand) {
   ASSERT_EQ(g_moduleCount, 19);
   AddModuleCommand(ID_ADD_MICROPHONE);
   ASSERT_EQ(g_moduleCount, 20);
-  for (int command : {ID_ADD_ADDER, ID_ADD_MULTIPLIER, ID_ADD_OSCILLATOR, ID_ADD_NOISE, ID_ADD_VOLUME,
-                      ID_ADD_MICROPHONE}) {
+  for (int command :
+       {ID_ADD_ADDER, ID_ADD_MULTIPLIER, ID_ADD_OSCILLATOR, ID_ADD_NOISE, ID_ADD_VOLUME, ID_ADD_MICROPHONE}) {
     SCOPED_TRACE(command);
     fakes::g_log.clear();
     AddModuleCommand(command);
     EXPECT_EQ(g_moduleCount, 20);
-    EXPECT_EQ(fakes::g_log, (std::vector<std::string>{"MessageBox Error: A maximum of 20 Modules are allowed"}));
+    EXPECT_EQ(fakes::g_log,
+              (std::vector<std::string>{"MessageBox Error: A maximum of 20 Modules are allowed"}));
   }
 }
 

@@ -77,9 +77,14 @@ struct HaltCase {
 // Cut the link from Volume 5 into the Multiplier: no processor may run.
 TEST_F(EvaluateTest, UnwiredInputHaltsBeforeAnyProcessor) {
   const HaltCase cases[] = {
-      {"playing", true, true,
+      {"playing",
+       true,
+       true,
        {"PauseOutput", "SetWindowText 201004 ....", "InvalidateRect panel 240x80", "UpdateWindow panel"}},
-      {"stopped", false, true, {"SetWindowText 201004 ....", "InvalidateRect panel 240x80", "UpdateWindow panel"}},
+      {"stopped",
+       false,
+       true,
+       {"SetWindowText 201004 ....", "InvalidateRect panel 240x80", "UpdateWindow panel"}},
       {"no panel", true, false, {"PauseOutput"}},
   };
   g_modules[3].inputs[1] = -1;
@@ -208,7 +213,8 @@ TEST_F(EvaluateTest, AnEvaluationIsSkippedExactlyWhenNothingItReadsChanged) {
       {"the tick, with a Noise", [] { fakes::g_tick++; }, false},
       {"one microphone sample", [] { g_modules[7].samples[9000] ^= 1; }, false},
       {"the sample rate", [] { g_sampleRate = 11025; }, false},
-      {"the Multiplier's inputs swapped", [] { std::swap(g_modules[3].inputs[0], g_modules[3].inputs[1]); }, false},
+      {"the Multiplier's inputs swapped", [] { std::swap(g_modules[3].inputs[0], g_modules[3].inputs[1]); },
+       false},
       {"a module added", [] { AddOscillator(8, 0, 0), g_moduleCount = 9; }, false},
       {"the last module gone", [] { LocalFreeBlock(7), g_moduleCount = 7; }, false},
   };

@@ -31,8 +31,8 @@ struct KindCase {
 };
 
 const KindCase kKinds[] = {
-    {"Speaker", AddSpeaker, 111, u"SpeakerClass", fakes::SpeakerProc, 1, 0, ProcessSpeaker, 1, kJunk,
-     kJunk, "Unable to create Speaker Buffer"},
+    {"Speaker", AddSpeaker, 111, u"SpeakerClass", fakes::SpeakerProc, 1, 0, ProcessSpeaker, 1, kJunk, kJunk,
+     "Unable to create Speaker Buffer"},
     {"Adder", AddAdder, 112, u"AdderClass", fakes::AdderProc, 2, 1, ProcessAdder, kJunk, kJunk, kJunk,
      "Unable to create Adder Buffer"},
     {"Oscillator", AddOscillator, 113, u"OscillatorClass", fakes::OscillatorProc, 0, 1, ProcessOscillator,
@@ -109,8 +109,9 @@ TEST_F(TableTest, MicrophoneCaptureFailureReportsAndCloses) {
   AddMicrophone(2, 100, 50);
   EXPECT_EQ(g_micModule, 2);
   EXPECT_NE(g_modules[2].samples, nullptr);
-  EXPECT_EQ(fakes::g_log, (std::vector<std::string>{"StartCapture", "MessageBox Error: Unable to record Audio",
-                                                    "SendMessage main 16 0"}));
+  EXPECT_EQ(fakes::g_log,
+            (std::vector<std::string>{"StartCapture", "MessageBox Error: Unable to record Audio",
+                                      "SendMessage main 16 0"}));
   LocalFreeBlock(2);
 }
 
@@ -124,8 +125,8 @@ struct DefaultRow {
 TEST_F(TableTest, DefaultPatchIsTwoSinesThroughVolumesMultiplied) {
   BuildDefaultPatch();
   const DefaultRow rows[] = {
-      {111, 220, 100, 1, {3}, {}},     {113, 40, 60, 4, {}, {4}},      {113, 40, 140, 600, {}, {5}},
-      {114, 150, 100, 0, {4, 5}, {0}}, {116, 100, 60, 50, {1}, {3}},   {116, 100, 140, 50, {2}, {3}},
+      {111, 220, 100, 1, {3}, {}},     {113, 40, 60, 4, {}, {4}},    {113, 40, 140, 600, {}, {5}},
+      {114, 150, 100, 0, {4, 5}, {0}}, {116, 100, 60, 50, {1}, {3}}, {116, 100, 140, 50, {2}, {3}},
   };
   ASSERT_EQ(g_moduleCount, 6);
   EXPECT_EQ(g_selected, 0);

@@ -37,8 +37,11 @@ const char kDefaultText[] =
 
 // Twenty modules, every kind, every parameter away from its default, a ring.
 std::string FullPatch() {
-  const char* kinds[] = {"Oscillator x=8 y=8 frequency=11025 phase=360 waveform=triangle", "Noise x=30 y=20",
-                         "Volume x=70 y=40 level=0", "Adder x=90 y=50", "Multiplier x=110 y=60",
+  const char* kinds[] = {"Oscillator x=8 y=8 frequency=11025 phase=360 waveform=triangle",
+                         "Noise x=30 y=20",
+                         "Volume x=70 y=40 level=0",
+                         "Adder x=90 y=50",
+                         "Multiplier x=110 y=60",
                          "Oscillator x=130 y=70 frequency=1 phase=17 waveform=square"};
   std::string t = "zelvatro-patch 1\nmodule 0 Speaker x=232 y=173 zoom=32\n";
   for (int i = 1; i < 20; i++)
@@ -59,9 +62,7 @@ class PatchFileTest : public TableTest {
   }
 };
 
-TEST_F(PatchFileTest, TheDefaultPatchIsWrittenLineByLine) {
-  EXPECT_EQ(PatchToText(), kDefaultText);
-}
+TEST_F(PatchFileTest, TheDefaultPatchIsWrittenLineByLine) { EXPECT_EQ(PatchToText(), kDefaultText); }
 
 // Read back, every record is what the editor's own operations make, and the
 // text comes out byte for byte again.
@@ -83,14 +84,15 @@ TEST_F(PatchFileTest, AFullPatchReadsBackExactly) {
   EXPECT_EQ(g_modules[3].outputs[0], 4);
   EXPECT_EQ(g_modules[0].inputs[0], 5);
   EXPECT_EQ(g_modules[7].outputs[0], -1);  // unlinked
-  EXPECT_EQ(g_modules[2].param, 0);         // a Noise keeps no parameter
+  EXPECT_EQ(g_modules[2].param, 0);        // a Noise keeps no parameter
   ASSERT_TRUE(Read(kDefaultText, &error)) << error;
   EXPECT_EQ(PatchToText(), kDefaultText);
   EXPECT_EQ(g_micModule, -1);
 }
 
 TEST_F(PatchFileTest, CommentsBlankLinesAndLineEndsAreRead) {
-  std::string error, text = "zelvatro-patch 1\r\n# a comment \xc3\xa9\r\n\n  module 0  Speaker\tzoom=8 y=100 x=220\r\n";
+  std::string error,
+      text = "zelvatro-patch 1\r\n# a comment \xc3\xa9\r\n\n  module 0  Speaker\tzoom=8 y=100 x=220\r\n";
   ASSERT_TRUE(Read(text, &error)) << error;
   EXPECT_EQ(PatchToText(), "zelvatro-patch 1\nmodule 0 Speaker x=220 y=100 zoom=8\n");
   EXPECT_EQ(g_modules[0].inputs[0], -1);
@@ -113,7 +115,8 @@ TEST_F(PatchFileTest, RefusedFilesNameTheLineAndChangeNothing) {
       {many, "p.zvp:22: more than 20 modules"},
       {"zelvatro-patch 1\nmodule 0 Noise x=20 y=20\n", "p.zvp:2: the first module must be the Speaker"},
       {head + "module 1 Speaker x=20 y=20 zoom=1\n", "p.zvp:3: a second Speaker"},
-      {head + "module 1 Microphone x=20 y=20\nmodule 2 Microphone x=20 y=40\n", "p.zvp:4: a second Microphone"},
+      {head + "module 1 Microphone x=20 y=20\nmodule 2 Microphone x=20 y=40\n",
+       "p.zvp:4: a second Microphone"},
       {head + "module 1 Filter x=20 y=20\n", "p.zvp:3: unknown module kind 'Filter'"},
       {head + "module 1 Noise x=20 y=20 level=3\n", "p.zvp:3: unknown key 'level' for a Noise"},
       {head + "wire 1 2\n", "p.zvp:3: unknown entry 'wire' (a line is a module, a link or a # comment)"},
@@ -137,8 +140,10 @@ TEST_F(PatchFileTest, RefusedFilesNameTheLineAndChangeNothing) {
       {head + "module 1 Volume x=40 y=60 level=101\n", "p.zvp:3: level 101 is outside 0..100"},
       {head + "module 1 Volume x=40 y=60 level=-1\n", "p.zvp:3: level '-1' is not a whole number"},
       {"zelvatro-patch 1\nmodule 0 Speaker x=220 y=100 zoom=2\n", "p.zvp:2: zoom 2 is not 1, 8 or 32"},
-      {head + "module 1 Noise x=7 y=20\n", "p.zvp:3: x 7 is outside 8..232, where the diagram keeps a module"},
-      {head + "module 1 Noise x=20 y=174\n", "p.zvp:3: y 174 is outside 8..173, where the diagram keeps a module"},
+      {head + "module 1 Noise x=7 y=20\n",
+       "p.zvp:3: x 7 is outside 8..232, where the diagram keeps a module"},
+      {head + "module 1 Noise x=20 y=174\n",
+       "p.zvp:3: y 174 is outside 8..173, where the diagram keeps a module"},
       {head + "module 1 Noise x=20\n", "p.zvp:3: missing key 'y'"},
       {head + "module 1 Volume x=20 y=20\n", "p.zvp:3: missing key 'level'"},
       {head + "module 1 Noise x=20 x=20 y=20\n", "p.zvp:3: key 'x' given twice"},
@@ -186,7 +191,8 @@ TEST_F(PatchFileTest, ReadingAFileStopsPastTheLimit) {
 // itself back the same) or refused with FILE:LINE and no change at all.
 TEST_F(PatchFileTest, MutatedFilesAreAppliedWholeOrNotAtAll) {
   const std::string full = FullPatch();
-  const char* words[] = {"module", "link", "x=", "=", " ", "\n", "-1", "99999", "Speaker", "Microphone", "#", "\xff"};
+  const char* words[] = {"module", "link",  "x=",      "=",          " ", "\n",
+                         "-1",     "99999", "Speaker", "Microphone", "#", "\xff"};
   std::mt19937 random(18);
   int applied = 0;
   for (int round = 0; round < 3000; round++) {
@@ -194,7 +200,9 @@ TEST_F(PatchFileTest, MutatedFilesAreAppliedWholeOrNotAtAll) {
     for (int n = 1 + int(random() % 3); n > 0; n--) {
       size_t at = random() % (text.size() + 1);
       switch (random() % 4) {
-        case 0: if (at < text.size()) text[at] = char(random() % 256); break;
+        case 0:
+          if (at < text.size()) text[at] = char(random() % 256);
+          break;
         case 1: text.erase(at, random() % 12); break;
         case 2: text.insert(at, words[random() % std::size(words)]); break;
         case 3: text.insert(at, text.substr(random() % text.size(), random() % 40)); break;

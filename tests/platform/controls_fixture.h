@@ -16,8 +16,8 @@ class ControlsTest : public PlatformTest {
   }
 
   Window Make(const char16_t* cls, const char16_t* text, uint32_t style, Rect r, int id) {
-    return CreateWindowEx(0, cls, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top,
-                          r.right - r.left, r.bottom - r.top, parent_, id, nullptr);
+    return CreateWindowEx(0, cls, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
+                          r.bottom - r.top, parent_, id, nullptr);
   }
   // Pointer input at the parent's client coordinates, run at once.
   void Press(int x, int y) { Pointer(WM_LBUTTONDOWN, x, y); }

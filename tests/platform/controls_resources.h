@@ -15,12 +15,12 @@ constexpr uint32_t kYellow = 0xFFFFFF00u, kRed = 0xFFFF0000u;
 
 // Menu 102, one text button: image none, command 40001, enabled, drop-down
 // and auto-size, caption string 40005, reserved, sub-menu 0.
-inline constexpr uint8_t kDefinition[18] = {102, 0, 1, 0, 0xFE, 0xFF, 0x41, 0x9C, 4, 0,
-                                            0x18, 0, 0x45, 0x9C, 0, 0, 0, 0};
+inline constexpr uint8_t kDefinition[18] = {102, 0,    1, 0,    0xFE, 0xFF, 0x41, 0x9C, 4,
+                                            0,   0x18, 0, 0x45, 0x9C, 0,    0,    0,    0};
 inline constexpr uint8_t kShort[16] = {102, 0, 1, 0};
 inline constexpr uint8_t kTooMany[4] = {102, 0, 40, 0};
-inline constexpr uint8_t kMissingMenu[18] = {99, 0, 1, 0, 0xFE, 0xFF, 0x41, 0x9C, 4, 0,
-                                             0x18, 0, 0x45, 0x9C, 0, 0, 0, 0};
+inline constexpr uint8_t kMissingMenu[18] = {99, 0,    1, 0,    0xFE, 0xFF, 0x41, 0x9C, 4,
+                                             0,  0x18, 0, 0x45, 0x9C, 0,    0,    0,    0};
 
 inline const uint32_t* Pixels(uint32_t left, uint32_t right) {
   static uint32_t pixels[2][16 * 32];
@@ -44,8 +44,8 @@ inline const ResourceTable* Table() {
   static const AccelResource keys[] = {{FVIRTKEY | FCONTROL | FNOINVERT, 'A', kAbout},
                                        {FVIRTKEY | FCONTROL | FNOINVERT, 'Q', kQuit}};
   static const AccelTableResource accels[] = {{3, keys, 2}};
-  static const ResourceTable table = {strings, 1, bitmaps, 2, nullptr, 0, data, 4,
-                                      menus,   1, accels,  1, nullptr, 0};
+  static const ResourceTable table = {strings, 1,     bitmaps, 2,      nullptr, 0,       data,
+                                      4,       menus, 1,       accels, 1,       nullptr, 0};
   return &table;
 }
 

@@ -96,15 +96,18 @@ TEST_F(ControlsTest, DigitsOnlyBoxRefusesOtherCharactersAndNotifiesEachChange) {
   PumpPendingMessages();
   EXPECT_EQ(Text(box), u"44");
   // EN_SETFOCUS from the tap, one EN_CHANGE per accepted character and the deletion.
-  EXPECT_EQ(Commands(), (CommandList{{1003, EN_SETFOCUS}, {1003, EN_CHANGE}, {1003, EN_CHANGE},
-                                  {1003, EN_CHANGE}, {1003, EN_CHANGE}}));
+  EXPECT_EQ(
+      Commands(),
+      (CommandList{
+          {1003, EN_SETFOCUS}, {1003, EN_CHANGE}, {1003, EN_CHANGE}, {1003, EN_CHANGE}, {1003, EN_CHANGE}}));
   SetWindowText(box, u"Frequency");  // the program may set any text
   EXPECT_EQ(Text(box), u"Frequency");
   EXPECT_EQ(Commands().back(), std::make_pair(1003, int(EN_CHANGE)));
 }
 
 TEST_F(ControlsTest, ReadOnlyBoxTakesNoTyping) {
-  Window label = Make(kEditClass, u"Hz", uint32_t(ES_READONLY) | ES_MULTILINE | ES_CENTER, {10, 10, 54, 27}, 0);
+  Window label =
+      Make(kEditClass, u"Hz", uint32_t(ES_READONLY) | ES_MULTILINE | ES_CENTER, {10, 10, 54, 27}, 0);
   Tap(30, 18);
   Type(u"12");
   InjectKey(VK_DELETE, 0, 0);
@@ -122,9 +125,9 @@ TEST_F(ControlsTest, TapPlacesTheCaretAtTheNearestBoundary) {
   int cell = MeasureText(nullptr, u"0", 1).cx;
   int centredLeft = 10 + (100 - 4 * cell) / 2;
   const Case cases[] = {
-      {ES_LEFT, 105, u"12349"},                       // right of the text: after the last one
-      {ES_LEFT, 11, u"91234"},                        // at the left edge
-      {ES_LEFT, 10 + 3 + 2 * cell + 1, u"12934"},     // just past the second character
+      {ES_LEFT, 105, u"12349"},                    // right of the text: after the last one
+      {ES_LEFT, 11, u"91234"},                     // at the left edge
+      {ES_LEFT, 10 + 3 + 2 * cell + 1, u"12934"},  // just past the second character
       {ES_CENTER, centredLeft + 2 * cell - 1, u"12934"},
       {ES_CENTER, 12, u"91234"},
   };
@@ -171,7 +174,7 @@ TEST_F(ControlsTest, TrackbarRangeTicksAndPositionLimits) {
   }
   SendMessage(bar, TBM_SETRANGE, 1, MakeLParam(1, 100));  // the position follows the range
   EXPECT_EQ(SendMessage(bar, TBM_GETPOS, 0, 0), 100);
-  SendMessage(bar, TBM_SETRANGE, 1, MakeLParam(10, 5));   // upside down: one position
+  SendMessage(bar, TBM_SETRANGE, 1, MakeLParam(10, 5));  // upside down: one position
   EXPECT_EQ(SendMessage(bar, TBM_GETRANGEMAX, 0, 0), 10);
   EXPECT_EQ(SendMessage(bar, TBM_GETPOS, 0, 0), 10);
   EXPECT_TRUE(Got(parent_, WM_HSCROLL).empty()) << "setting by message scrolled";
@@ -196,7 +199,8 @@ TEST_F(ControlsTest, TrackbarTapJumpsAndDragFollowsWithScrollMessages) {
   Tap(197, 20);
   EXPECT_EQ(SendMessage(bar, TBM_GETPOS, 0, 0), 100);
   Tap(197, 20);  // already there: nothing moves, the release still ends the track
-  EXPECT_EQ(scrolls(), (std::vector<std::pair<int, int>>{{TB_THUMBTRACK, 100}, {TB_ENDTRACK, -1}, {TB_ENDTRACK, -1}}));
+  EXPECT_EQ(scrolls(),
+            (std::vector<std::pair<int, int>>{{TB_THUMBTRACK, 100}, {TB_ENDTRACK, -1}, {TB_ENDTRACK, -1}}));
   Press(98, 20);
   int middle = int(SendMessage(bar, TBM_GETPOS, 0, 0));
   EXPECT_NEAR(middle, 50, 1);

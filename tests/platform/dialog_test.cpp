@@ -96,15 +96,16 @@ TEST_F(ModalTest, QuitDuringAMessageBoxEndsItAndReachesTheOuterLoop) {
 
 // A help-dialog-like template: three texts, a picture and a box that takes the tab key.
 const DialogItemResource kItems[] = {
-    {kStaticClass, u"Zelvatro Version 1.0", -1, WS_CHILD | WS_VISIBLE | WS_GROUP | SS_NOPREFIX, 37, 10, 70, 8, 0},
+    {kStaticClass, u"Zelvatro Version 1.0", -1, WS_CHILD | WS_VISIBLE | WS_GROUP | SS_NOPREFIX, 37, 10, 70, 8,
+     0},
     {kStaticClass, u"Adder", -1, WS_CHILD | WS_VISIBLE | WS_GROUP, 37, 18, 70, 8, 0},
     {kStaticClass, u"The Adder module is used to add two signals together.", -1,
      WS_CHILD | WS_VISIBLE | WS_GROUP, 7, 31, 131, 57, 0},
     {kStaticClass, u"", -1, WS_CHILD | WS_VISIBLE | SS_BITMAP | WS_BORDER, 7, 7, 20, 20, 999},
     {kEditClass, u"", 1003, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER, 7, 150, 50, 12, 0},
 };
-const DialogResource kHelp = {104, 0x80C00040, WS_EX_CAPTIONOKBTN, 0, 0, 145, 178,
-                              u"About the Adder Module", 8, u"System", kItems, 5};
+const DialogResource kHelp = {
+    104, 0x80C00040, WS_EX_CAPTIONOKBTN, 0, 0, 145, 178, u"About the Adder Module", 8, u"System", kItems, 5};
 
 std::vector<Logged> g_dialogLog;
 LParam g_initParam = 0;
@@ -122,8 +123,7 @@ intptr_t TestDialogProc(Window dialog, uint32_t message, WParam wParam, LParam l
     case WM_COMMAND:
       if (LowWord(wParam) == IDOK) EndDialog(dialog, 77);
       return 1;  // IDCANCEL is ignored
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -149,8 +149,9 @@ TEST_F(ModalTest, FullScreenDialogIgnoresEscapeAndEndsWithDone) {
   EXPECT_EQ(g_initParam, 42);
   EXPECT_EQ(open["modal"], nlohmann::json({{"kind", "dialog"},
                                            {"caption", "About the Adder Module"},
-                                           {"text", "Zelvatro Version 1.0\nAdder\n"
-                                                    "The Adder module is used to add two signals together."}}));
+                                           {"text",
+                                            "Zelvatro Version 1.0\nAdder\n"
+                                            "The Adder module is used to add two signals together."}}));
   EXPECT_EQ(open["caption"], "About the Adder Module");
   nlohmann::json dialog;
   for (const auto& w : open["windows"])

@@ -32,8 +32,8 @@ const DialogItemResource kHelpItems[] = {
      u"the top bar to close this dialog; Escape does not.",
      -1, kChild | WS_GROUP, 7, 31, 131, 57, 0},
 };
-const DialogResource kHelpDialog = {1, 0x80C00040, WS_EX_CAPTIONOKBTN, 0, 0, 145, 178,
-                                    u"About the Gallery", 8, u"System", kHelpItems, 4};
+const DialogResource kHelpDialog = {1, 0x80C00040, WS_EX_CAPTIONOKBTN, 0, 0, 145, 178, u"About the Gallery",
+                                    8, u"System",  kHelpItems,         4};
 
 intptr_t HelpProc(Window dialog, uint32_t message, WParam wParam, LParam) {
   if (message == WM_INITDIALOG) {
@@ -95,18 +95,13 @@ LResult OnColor(WParam surface, LParam control) {
 void OnCommand(Window window, WParam wParam) {
   switch (LowWord(wParam)) {
     case kHelp:
-    case kAbout:
-      DialogBoxIndirectParam(&kHelpDialog, window, HelpProc, 0);
-      break;
+    case kAbout: DialogBoxIndirectParam(&kHelpDialog, window, HelpProc, 0); break;
     case kShowBox:
       MessageBox(window, u"A message box waits for OK, Return or Escape.", u"Gallery", MB_OK);
       break;
     case kExit:
-    case kQuit:
-      SendMessage(window, WM_CLOSE, 0, 0);
-      break;
-    default:
-      break;
+    case kQuit: SendMessage(window, WM_CLOSE, 0, 0); break;
+    default: break;
   }
 }
 
@@ -117,17 +112,11 @@ LResult GalleryProc(Window window, uint32_t message, WParam wParam, LParam lPara
       CreateBar();
       CreateControls();
       return 0;
-    case WM_COMMAND:
-      OnCommand(window, wParam);
-      return 0;
+    case WM_COMMAND: OnCommand(window, wParam); return 0;
     case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN:
-      return OnColor(wParam, lParam);
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
-    default:
-      return DefWindowProc(window, message, wParam, lParam);
+    case WM_CTLCOLORBTN: return OnColor(wParam, lParam);
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    default: return DefWindowProc(window, message, wParam, lParam);
   }
 }
 
@@ -144,8 +133,8 @@ int Run() {
   cls.background = g_background;
   cls.name = kGalleryClass;
   RegisterWindowClass(cls);
-  if (!CreateWindowEx(0, kGalleryClass, u"Gallery", WS_VISIBLE, kUseDefault, 0, kUseDefault, 0, nullptr,
-                      0, nullptr))
+  if (!CreateWindowEx(0, kGalleryClass, u"Gallery", WS_VISIBLE, kUseDefault, 0, kUseDefault, 0, nullptr, 0,
+                      nullptr))
     return 1;
   AccelTable* keys = LoadAccelerators(3);
   Message m;

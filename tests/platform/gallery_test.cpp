@@ -28,11 +28,11 @@ TEST(Gallery, ControlsMenuMessageBoxAndDialog) {
   ASSERT_EQ(box["image"], 15);
   std::string shots[] = {TempPath("gallery.png"), TempPath("menu.png"), TempPath("box.png"),
                          TempPath("dialog.png")};
-  std::string script = TapCentre(Window(start, "Square")["rect"]) + "tap 118 38\ntype 12\n" +
-                       "screenshot " + shots[0] + "\n" + TapCentre(control["rect"]) + "state -\n" +
-                       "screenshot " + shots[1] + "\n" + "key escape\n" + TapCentre(box["rect"]) +
-                       "state -\nscreenshot " + shots[2] + "\nkey return\ntap 212 58\nstate -\n" +
-                       "screenshot " + shots[3] + "\ntap 225 13\nstate -\n";
+  std::string script = TapCentre(Window(start, "Square")["rect"]) + "tap 118 38\ntype 12\n" + "screenshot " +
+                       shots[0] + "\n" + TapCentre(control["rect"]) + "state -\n" + "screenshot " + shots[1] +
+                       "\n" + "key escape\n" + TapCentre(box["rect"]) + "state -\nscreenshot " + shots[2] +
+                       "\nkey return\ntap 212 58\nstate -\n" + "screenshot " + shots[3] +
+                       "\ntap 225 13\nstate -\n";
   RunResult run = RunFrontEndProgram(GALLERY_EXE, script);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ASSERT_EQ(run.states.size(), 4u) << run.err;
@@ -57,11 +57,14 @@ TEST(Gallery, MenuMessageBoxAndDialogInTheWindowFrontEnd) {
   setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);  // X keeps memory
   std::string script = TempPath("window.zvs"), shot = TempPath("window.png");
   std::ofstream(script) << "wait 200\ntap 27 307\nwait 200\nstate -\nkey escape\n"
-                           "tap 98 307\nwait 200\nstate -\nscreenshot " << shot << "\nkey return\n"
+                           "tap 98 307\nwait 200\nstate -\nscreenshot "
+                        << shot
+                        << "\nkey return\n"
                            "tap 212 58\nwait 200\nstate -\ntap 225 13\nwait 200\nstate -\n";
-  RunResult run = RunProcess(XVFB_RUN, {"-a", "-s", "-screen 0 480x640x24 -nolisten tcp", GALLERY_EXE,
-                                        "--scale", "1", "--script", script},
-                             60);
+  RunResult run = RunProcess(
+      XVFB_RUN,
+      {"-a", "-s", "-screen 0 480x640x24 -nolisten tcp", GALLERY_EXE, "--scale", "1", "--script", script},
+      60);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ASSERT_EQ(run.states.size(), 4u) << run.out;
   EXPECT_EQ(run.states[0]["menu"].size(), 3u);

@@ -21,7 +21,7 @@ std::vector<PointerEvent> PointerLog() {
 }  // namespace
 
 TEST_F(PlatformTest, TheDragFollowsThePressedWindowAlsoOutsideIt) {
-  Window top = Top();             // screen (0, 26)-(240, 320)
+  Window top = Top();                           // screen (0, 26)-(240, 320)
   Window child = Child(top, 100, 100, 20, 20);  // screen (100, 126)-(120, 146)
   PumpPendingMessages();
   g_log.clear();

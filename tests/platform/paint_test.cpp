@@ -12,7 +12,8 @@ constexpr Color kRed = Rgb(255, 0, 0), kGreen = Rgb(0, 255, 0), kWhite = Rgb(255
 struct Canvas {
   Surface* surface;
   Bitmap* bitmap;
-  Canvas(int w, int h) : surface(CreateCompatibleSurface(nullptr)), bitmap(CreateCompatibleBitmap(surface, w, h)) {
+  Canvas(int w, int h)
+      : surface(CreateCompatibleSurface(nullptr)), bitmap(CreateCompatibleBitmap(surface, w, h)) {
     SelectBitmap(surface, bitmap);
   }
   ~Canvas() {
@@ -75,8 +76,8 @@ TEST_F(PlatformTest, PolygonFillsByPixelCentresThenOutlinesWithThePen) {
   SelectBrush(c.surface, red);
   Point flat[] = {{1, 3}, {1, 1}, {10, 1}, {10, 3}};
   Polygon(c.surface, flat, 4);
-  EXPECT_EQ(c.Rows(), Join({"............", ".GGGGGGGGGG.", ".GRRRRRRRRG.", ".GGGGGGGGGG.",
-                            "............", "............", "............"}));
+  EXPECT_EQ(c.Rows(), Join({"............", ".GGGGGGGGGG.", ".GRRRRRRRRG.", ".GGGGGGGGGG.", "............",
+                            "............", "............"}));
   // Without a pen the fill alone: rows and columns whose centres lie inside.
   Canvas d(8, 6);
   Pen* none = CreatePen(PS_NULL, 1, 0);
@@ -99,9 +100,9 @@ TEST_F(PlatformTest, PolygonUsesTheAlternateRule) {
   SelectPen(c.surface, none);
   Point star[] = {{10, 0}, {16, 20}, {0, 7}, {20, 7}, {4, 20}};
   Polygon(c.surface, star, 5);
-  EXPECT_EQ(GetPixel(c.surface, 10, 11), 0u);       // the centre
-  EXPECT_EQ(GetPixel(c.surface, 10, 3), kWhite);    // the top point
-  EXPECT_EQ(GetPixel(c.surface, 2, 8), kWhite);     // the left point
+  EXPECT_EQ(GetPixel(c.surface, 10, 11), 0u);     // the centre
+  EXPECT_EQ(GetPixel(c.surface, 10, 3), kWhite);  // the top point
+  EXPECT_EQ(GetPixel(c.surface, 2, 8), kWhite);   // the left point
   EXPECT_EQ(GetPixel(c.surface, 50, 50), 0xFFFFFFFFu);
   DeletePen(none);
 }
@@ -132,7 +133,8 @@ const ImageResource kIcons[] = {{5, 2, 2, kIcon2}, {5, 4, 4, kIcon4}};
 const ImageResource kBitmaps[] = {{130, 2, 1, kMarker}};
 const char16_t kHello[] = u"Hello";
 const StringResource kStrings[] = {{1, kHello}};
-const ResourceTable kTable{kStrings, 1, kBitmaps, 1, kIcons, 2, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0};
+const ResourceTable kTable{kStrings, 1,       kBitmaps, 1,       kIcons, 2,       nullptr,
+                           0,        nullptr, 0,        nullptr, 0,      nullptr, 0};
 
 }  // namespace
 
@@ -177,7 +179,7 @@ TEST_F(PlatformTest, AParentsPaintLeavesItsChildrenAlone) {
   auto at = [&](int x, int y) { return screen[y * kScreenWidth + x]; };
   EXPECT_EQ(at(10, 36), kGreen);  // child's top-left
   EXPECT_EQ(at(14, 40), kGreen);
-  EXPECT_EQ(at(15, 40), kRed);    // just right of the child
+  EXPECT_EQ(at(15, 40), kRed);  // just right of the child
   EXPECT_EQ(at(239, 319), kRed);
   // Another full repaint of the parent keeps the child's pixels.
   InvalidateRect(top, nullptr, false);

@@ -63,7 +63,8 @@ TEST(PortableWav, ReadsEveryEncodingAsLibsndfileDoes) {
     std::vector<double> read(want.size());
     // In pieces, as the mic reader reads.
     size_t frames = 0;
-    for (size_t n; (n = ReadWavDoubles(in, read.data() + frames * size_t(c.channels), 1000)) > 0;) frames += n;
+    for (size_t n; (n = ReadWavDoubles(in, read.data() + frames * size_t(c.channels), 1000)) > 0;)
+      frames += n;
     EXPECT_EQ(frames, size_t(expected.frames));
     EXPECT_EQ(WavReadError(in), "");
     CloseWav(in);

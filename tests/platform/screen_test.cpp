@@ -72,7 +72,8 @@ TEST_F(PlatformTest, ScreenshotIsTheComposedScreen) {
   Image shot = LoadPng(path);
   ASSERT_EQ(shot.width, kScreenWidth);
   ASSERT_EQ(shot.height, kScreenHeight);
-  EXPECT_EQ(shot.pixels, std::vector<uint32_t>(ComposeScreen(), ComposeScreen() + kScreenWidth * kScreenHeight));
+  EXPECT_EQ(shot.pixels,
+            std::vector<uint32_t>(ComposeScreen(), ComposeScreen() + kScreenWidth * kScreenHeight));
   EXPECT_EQ(shot.at(15, 45), Rgb(0, 255, 0));
   EXPECT_FALSE(SaveScreenshot("/nonexistent-dir/x.png", &error));
   EXPECT_NE(error.find("/nonexistent-dir/x.png"), std::string::npos);

@@ -138,8 +138,8 @@ TEST_F(ShellTest, TapElsewhereOnlyClosesTheMenu) {
   Window button = Make(kButtonClass, u"Play", BS_PUSHBUTTON, {100, 100, 140, 117}, 1004);
   ASSERT_NE(button, nullptr);
   nlohmann::json control = Bar()[0];
-  for (const nlohmann::json& at : {nlohmann::json({120, 26 + 108}), nlohmann::json({20, 26 + 50}),
-                                   Centre(control["rect"])}) {
+  for (const nlohmann::json& at :
+       {nlohmann::json({120, 26 + 108}), nlohmann::json({20, 26 + 50}), Centre(control["rect"])}) {
     SCOPED_TRACE(at.dump());
     g_log.clear();
     g_openMenu = nullptr;
@@ -170,9 +170,12 @@ TEST_F(ShellTest, AcceleratorsTranslateExactlyTheirKeysForTheTarget) {
     int command;  // 0: not translated
   };
   const Case cases[] = {
-      {WM_KEYDOWN, 'A', kModCtrl, kAbout}, {WM_KEYDOWN, 'Q', kModCtrl, kQuit},
-      {WM_KEYDOWN, 'A', 0, 0},             {WM_KEYDOWN, 'A', kModCtrl | kModShift, 0},
-      {WM_KEYUP, 'Q', kModCtrl, 0},        {WM_CHAR, 'a', kModCtrl, 0},
+      {WM_KEYDOWN, 'A', kModCtrl, kAbout},
+      {WM_KEYDOWN, 'Q', kModCtrl, kQuit},
+      {WM_KEYDOWN, 'A', 0, 0},
+      {WM_KEYDOWN, 'A', kModCtrl | kModShift, 0},
+      {WM_KEYUP, 'Q', kModCtrl, 0},
+      {WM_CHAR, 'a', kModCtrl, 0},
   };
   for (const Case& c : cases) {
     g_log.clear();

@@ -52,7 +52,8 @@ TEST(WavWriter, WritesWhatLibsndfileWritesAndCountsEveryPieceInTheHeader) {
   ASSERT_NE(w, nullptr) << error;
   EXPECT_EQ(Bytes(mine).size(), 44u);  // a valid, empty file from the start
   for (size_t at = 0; at < samples.size(); at += 1234)
-    ASSERT_TRUE(WriteWav(w, samples.data() + at, std::min<size_t>(1234, samples.size() - at), &error)) << error;
+    ASSERT_TRUE(WriteWav(w, samples.data() + at, std::min<size_t>(1234, samples.size() - at), &error))
+        << error;
   // Killed now: the file is a valid WAV of the pieces written.
   int rate = 0;
   std::vector<int16_t> soFar = ReadWav(mine, &rate);
@@ -106,7 +107,8 @@ TEST(WaveRecording, StopsAtTheMostAWavHoldsWithAMessage) {
   CloseWaveRecording();
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("the recording " + path + " is full: a WAV file holds at most 27:03:11 of sound"),
-            std::string::npos) << err;
+            std::string::npos)
+      << err;
   EXPECT_EQ(err.find("is full:"), err.rfind("is full:")) << "said once: " << err;
   EXPECT_TRUE(WaveRecordingFailed());
   std::string bytes = Bytes(path);
@@ -136,8 +138,10 @@ TEST(WaveRecording, OnlyTheEndPutsTheFileUnderItsName) {
     EXPECT_FALSE(WaveRecordingFailed());
     EXPECT_TRUE(Beside(path).empty());
     int rate = 0;
-    if (discard) EXPECT_EQ(Bytes(path), "precious");
-    else EXPECT_EQ(ReadWav(path, &rate), samples);
+    if (discard)
+      EXPECT_EQ(Bytes(path), "precious");
+    else
+      EXPECT_EQ(ReadWav(path, &rate), samples);
     std::remove(path.c_str());
   }
 }

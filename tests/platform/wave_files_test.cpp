@@ -49,8 +49,7 @@ TEST(MicFile, RefusesMissingAndEmptyFilesNamingThem) {
   std::string error;
   EXPECT_FALSE(StartWaveBackend(&kVirtualWave, WaveOptions{missing, "", "", ""}, &error));
   EXPECT_NE(error.find(missing), std::string::npos);
-  EXPECT_FALSE(StartWaveBackend(&kVirtualWave,
-                                WaveOptions{"", "/nonexistent-dir/rec.wav", "", ""}, &error));
+  EXPECT_FALSE(StartWaveBackend(&kVirtualWave, WaveOptions{"", "/nonexistent-dir/rec.wav", "", ""}, &error));
   EXPECT_NE(error.find("/nonexistent-dir/rec.wav"), std::string::npos);
   std::filesystem::remove(empty);
   std::filesystem::remove(tiny);

@@ -9,8 +9,7 @@
 #include <vector>
 
 inline std::string WaveTempPath(const std::string& name) {
-  return (std::filesystem::temp_directory_path() /
-          ("zv_wave_" + std::to_string(getpid()) + "_" + name))
+  return (std::filesystem::temp_directory_path() / ("zv_wave_" + std::to_string(getpid()) + "_" + name))
       .string();
 }
 

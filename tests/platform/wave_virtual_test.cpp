@@ -246,9 +246,8 @@ TEST(WaveFaults, ParsesTheFaultListAndRefusesAnythingElse) {
   EXPECT_EQ(faults.addFails, uint64_t(1) << 63);
   ASSERT_TRUE(ParseWaveFaults("", &faults, &error));
   EXPECT_EQ(faults.prepareFails, -1);
-  for (const char* bad : {"open-fail", "write-fails", "write-fails=", "write-fails=64",
-                          "write-fails=-1", "add-fails=x", "no-format,", ",open-fails",
-                          "no-format=1", " open-fails"}) {
+  for (const char* bad : {"open-fail", "write-fails", "write-fails=", "write-fails=64", "write-fails=-1",
+                          "add-fails=x", "no-format,", ",open-fails", "no-format=1", " open-fails"}) {
     error.clear();
     EXPECT_FALSE(ParseWaveFaults(bad, &faults, &error)) << bad;
     EXPECT_NE(error.find("unknown wave fault"), std::string::npos) << bad;

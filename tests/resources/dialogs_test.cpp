@@ -90,12 +90,14 @@ std::vector<Item> HelpItems(int bitmap, const char16_t* name, std::vector<Item> 
 
 const std::vector<Expected>& ExpectedDialogs() {
   static const std::vector<Expected> dialogs = {
-      {IDD_ABOUT, u"About Zelvatro", 140, 57,
+      {IDD_ABOUT,
+       u"About Zelvatro",
+       140,
+       57,
        {{u"", kIconStyle, 11, 17, 20, 20, IDI_PROGRAM},
         {u"Zelvatro Version 1.0", kVersionStyle, 39, 10, 70, 8, 0}}},
       {IDD_HELP_ADDER, u"About the Adder Module", 145, 178,
-       HelpItems(IDB_ADDER, u"Adder",
-                 {{kA1, kText, 7, 31, 131, 57, 0}, {kA2, kText, 7, 94, 131, 77, 0}})},
+       HelpItems(IDB_ADDER, u"Adder", {{kA1, kText, 7, 31, 131, 57, 0}, {kA2, kText, 7, 94, 131, 77, 0}})},
       {IDD_HELP_MULTIPLIER, u"About the Multiplier Module", 145, 178,
        HelpItems(IDB_MULTIPLIER, u"Multiplier",
                  {{kM1, kText, 7, 31, 131, 77, 0}, {kM2, kText, 7, 108, 131, 63, 0}})},

@@ -39,9 +39,8 @@ struct Kind {
   int icon, bitmap, shift;
 };
 const Kind kKinds[] = {
-    {IDI_ADDER, IDB_ADDER, 0},           {IDI_MULTIPLIER, IDB_MULTIPLIER, 0},
-    {IDI_OSCILLATOR, IDB_OSCILLATOR, 0}, {IDI_NOISE, IDB_NOISE, 0},
-    {IDI_VOLUME, IDB_VOLUME, 0},         {IDI_MICROPHONE, IDB_MICROPHONE, 0},
+    {IDI_ADDER, IDB_ADDER, 0},     {IDI_MULTIPLIER, IDB_MULTIPLIER, 0}, {IDI_OSCILLATOR, IDB_OSCILLATOR, 0},
+    {IDI_NOISE, IDB_NOISE, 0},     {IDI_VOLUME, IDB_VOLUME, 0},         {IDI_MICROPHONE, IDB_MICROPHONE, 0},
     {IDI_SPEAKER, IDB_SPEAKER, 1},  // the loudspeaker sits one pixel further left
 };
 

@@ -27,9 +27,15 @@ TEST_F(Shell, StringsByNumber) {
     int id;
     const char* text;
   } kStrings[] = {
-      {1, "Zelvatro"},           {3, "ZELVATRO"},       {40005, "Control"},
-      {40011, "AdderClass"},     {40012, "MultiplierClass"}, {40013, "NoiseClass"},
-      {40014, "OscillatorClass"}, {40015, "SpeakerClass"},   {40016, "VolumeClass"},
+      {1, "Zelvatro"},
+      {3, "ZELVATRO"},
+      {40005, "Control"},
+      {40011, "AdderClass"},
+      {40012, "MultiplierClass"},
+      {40013, "NoiseClass"},
+      {40014, "OscillatorClass"},
+      {40015, "SpeakerClass"},
+      {40016, "VolumeClass"},
       {40017, "MicrophoneClass"},
   };
   EXPECT_EQ(ProgramResources()->stringCount, int32_t(std::size(kStrings)));
@@ -40,14 +46,14 @@ TEST_F(Shell, MenuBarDefinitionIsNineLittleEndianWords) {
   const DataResource* data = FindDataResource(102);
   ASSERT_NE(data, nullptr);
   const std::vector<uint8_t> want = {
-      102, 0,           // its menu
-      1, 0,             // one button
-      0xFE, 0xFF,       // no image: a text button
-      0x41, 0x9C,       // command 40001
-      4, 0,             // enabled
-      0x18, 0,          // drop-down, auto-size
-      0x45, 0x9C,       // caption string 40005
-      0, 0, 0, 0,       // reserved, sub-menu 0
+      102,  0,           // its menu
+      1,    0,           // one button
+      0xFE, 0xFF,        // no image: a text button
+      0x41, 0x9C,        // command 40001
+      4,    0,           // enabled
+      0x18, 0,           // drop-down, auto-size
+      0x45, 0x9C,        // caption string 40005
+      0,    0,    0, 0,  // reserved, sub-menu 0
   };
   EXPECT_EQ(std::vector<uint8_t>(data->bytes, data->bytes + data->size), want);
 }

@@ -70,14 +70,14 @@ TEST(MicrophoneDeleted, TheTicksEndAfterOneMoreEvaluation) {
   std::string wav = TempPath("ticks.wav");
   std::string shot[6];
   for (std::string& s : shot) s = TempPath("tick.png");
-  std::string script = AddAt(ID_ADD_NOISE, 60, 170) +
-                       TapInDiagram(185, 100) + Toolbar(ID_DELETE) +  // the link Multiplier -> Speaker
+  std::string script = AddAt(ID_ADD_NOISE, 60, 170) + TapInDiagram(185, 100) +
+                       Toolbar(ID_DELETE) +  // the link Multiplier -> Speaker
                        DragInDiagram(72, 170, 220, 100) + Toolbar(ID_ADD_MICROPHONE) +
                        TapInDiagram(220, 100) + PanelPlay() + "wait 100\nscreenshot " + shot[0] +
                        "\nwait 250\nscreenshot " + shot[1] + "\n" + TapInDiagram(120, 103) +
-                       Toolbar(ID_DELETE) + PanelPlay() + "state -\nscreenshot " + shot[2] + "\nwait 300\nscreenshot " +
-                       shot[3] + "\nwait 300\nscreenshot " + shot[4] + "\nwait 2000\nscreenshot " + shot[5] +
-                       "\nstate -\n";
+                       Toolbar(ID_DELETE) + PanelPlay() + "state -\nscreenshot " + shot[2] +
+                       "\nwait 300\nscreenshot " + shot[3] + "\nwait 300\nscreenshot " + shot[4] +
+                       "\nwait 2000\nscreenshot " + shot[5] + "\nstate -\n";
   RunResult run = RunZelvatro(script, {"--record", wav});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ASSERT_EQ(run.states.size(), 2u) << run.err;
@@ -100,7 +100,8 @@ TEST(MicrophoneDeleted, TheTicksEndAfterOneMoreEvaluation) {
 
   // The sound agrees: after the last evaluation the block just loops.
   std::vector<int16_t> heard = ReadWav(wav);
-  double playMs = double(run.states[1]["clock"]) - double(run.states[1]["audio"]["outputPosition"]) * 1000.0 / kRate;
+  double playMs =
+      double(run.states[1]["clock"]) - double(run.states[1]["audio"]["outputPosition"]) * 1000.0 / kRate;
   size_t settled = PositionAt(double(deleted["clock"]) + kTickMs, playMs);
   ASSERT_GT(heard.size(), settled + 2 * kBlock);
   std::vector<int16_t> last(kBlock);

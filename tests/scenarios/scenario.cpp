@@ -27,8 +27,8 @@ struct ToolbarSpot {
 };
 // Toolbar buttons are 24 wide, after the Control button and a separator.
 constexpr ToolbarSpot kToolbar[] = {
-    {ID_DELETE, 74},       {ID_ADD_MICROPHONE, 98}, {ID_ADD_OSCILLATOR, 122}, {ID_ADD_NOISE, 146},
-    {ID_ADD_VOLUME, 170},  {ID_ADD_ADDER, 194},     {ID_ADD_MULTIPLIER, 218},
+    {ID_DELETE, 74},      {ID_ADD_MICROPHONE, 98}, {ID_ADD_OSCILLATOR, 122}, {ID_ADD_NOISE, 146},
+    {ID_ADD_VOLUME, 170}, {ID_ADD_ADDER, 194},     {ID_ADD_MULTIPLIER, 218},
 };
 constexpr int kToolbarY = 307;
 
@@ -114,8 +114,7 @@ std::vector<int16_t> ExpectedSpeakerBlock(const json& patch, const std::vector<i
     r.waveform = m["waveform"];
     for (size_t k = 0; k < m["inputs"].size(); ++k) r.inputs[k] = m["inputs"][k];
     for (size_t k = 0; k < m["outputs"].size(); ++k) r.outputs[k] = m["outputs"][k];
-    if (m["kind"] == "Microphone" && !mic.empty())
-      std::memcpy(r.samples, mic.data(), size_t(kBlock) * 2);
+    if (m["kind"] == "Microphone" && !mic.empty()) std::memcpy(r.samples, mic.data(), size_t(kBlock) * 2);
   }
   g_moduleCount = count;
   g_selected = 0;
@@ -131,8 +130,8 @@ std::vector<int16_t> ExpectedSpeakerBlock(const json& patch, const std::vector<i
   return block;
 }
 
-size_t FirstMismatch(const std::vector<int16_t>& recording, const std::vector<int16_t>& block,
-                     size_t from, size_t to) {
+size_t FirstMismatch(const std::vector<int16_t>& recording, const std::vector<int16_t>& block, size_t from,
+                     size_t to) {
   to = std::min(to, recording.size());
   for (size_t p = from; p < to; ++p)
     if (recording[p] != block[p % block.size()]) return p;

@@ -35,10 +35,9 @@ bool WriteWav(const std::string& path, const std::vector<int16_t>& samples);
 
 // The Speaker's block for the patch in state["patch"] (no Noise: its block
 // depends on the clock), evaluated while playing; mic is the Microphone's block.
-std::vector<int16_t> ExpectedSpeakerBlock(const nlohmann::json& patch,
-                                          const std::vector<int16_t>& mic = {});
+std::vector<int16_t> ExpectedSpeakerBlock(const nlohmann::json& patch, const std::vector<int16_t>& mic = {});
 
 // The first position from `from` where recording differs from the looped
 // block, or recording.size() when all agree.
-size_t FirstMismatch(const std::vector<int16_t>& recording, const std::vector<int16_t>& block,
-                     size_t from, size_t to);
+size_t FirstMismatch(const std::vector<int16_t>& recording, const std::vector<int16_t>& block, size_t from,
+                     size_t to);

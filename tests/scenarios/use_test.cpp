@@ -25,11 +25,9 @@ bool GreenNear(const Image& shot, int x, int y) {
 // Oscillator, play, then move its frequency slider while it plays.
 TEST(TypicalUse, AddWirePlayAndRetuneWhilePlaying) {
   std::string wav = TempPath("typical.wav"), png = TempPath("typical.png");
-  std::string script = Toolbar(ID_ADD_OSCILLATOR) + "state -\n" +
-                       DragInDiagram(120, 103, 40, 100) +
+  std::string script = Toolbar(ID_ADD_OSCILLATOR) + "state -\n" + DragInDiagram(120, 103, 40, 100) +
                        TapInDiagram(70, 60) + Toolbar(ID_DELETE) +  // the link Oscillator 1 -> Volume 4
-                       DragInDiagram(52, 100, 100, 60) + "state -\n" +
-                       PanelPlay() + "wait 2000\nstate -\n" +
+                       DragInDiagram(52, 100, 100, 60) + "state -\n" + PanelPlay() + "wait 2000\nstate -\n" +
                        "drag 24 48 36 48\nstate -\nwait 1000\nstate -\nscreenshot " + png + "\n";
   RunResult run = RunZelvatro(script, {"--record", wav});
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -82,11 +80,10 @@ TEST(EveryKind, BuiltFromAnEmptyDiagramAndPlayed) {
   std::vector<int16_t> micSamples(size_t(kRate) * 4);
   for (size_t i = 0; i < micSamples.size(); ++i) micSamples[i] = int16_t((i % 100) * 200 - 10000);
   ASSERT_TRUE(WriteWav(mic, micSamples));
-  std::string script = DeleteDownToSpeaker() + "state -\n" +
-                       AddAt(ID_ADD_OSCILLATOR, 30, 20) + AddAt(ID_ADD_NOISE, 30, 80) +
-                       AddAt(ID_ADD_MICROPHONE, 30, 140) + AddAt(ID_ADD_VOLUME, 90, 20) +
-                       AddAt(ID_ADD_MULTIPLIER, 90, 110) + AddAt(ID_ADD_ADDER, 160, 60) +
-                       DragInDiagram(42, 20, 90, 20) +     // Oscillator -> Volume
+  std::string script = DeleteDownToSpeaker() + "state -\n" + AddAt(ID_ADD_OSCILLATOR, 30, 20) +
+                       AddAt(ID_ADD_NOISE, 30, 80) + AddAt(ID_ADD_MICROPHONE, 30, 140) +
+                       AddAt(ID_ADD_VOLUME, 90, 20) + AddAt(ID_ADD_MULTIPLIER, 90, 110) +
+                       AddAt(ID_ADD_ADDER, 160, 60) + DragInDiagram(42, 20, 90, 20) +  // Oscillator -> Volume
                        DragInDiagram(102, 20, 160, 60) +   // Volume -> Adder input 0
                        DragInDiagram(42, 80, 90, 110) +    // Noise -> Multiplier input 0
                        DragInDiagram(42, 140, 90, 110) +   // Microphone -> Multiplier input 1
@@ -148,8 +145,9 @@ TEST(ModuleLimit, TwentyModulesAndNoMore) {
   const json& limit = run.states[0];
   EXPECT_EQ(limit["patch"]["moduleCount"], 20);
   for (size_t i = 1; i <= std::size(adds); ++i) {
-    EXPECT_EQ(run.states[i]["modal"],
-              json({{"kind", "messagebox"}, {"caption", "Error"}, {"text", "A maximum of 20 Modules are allowed"}}))
+    EXPECT_EQ(
+        run.states[i]["modal"],
+        json({{"kind", "messagebox"}, {"caption", "Error"}, {"text", "A maximum of 20 Modules are allowed"}}))
         << "command " << adds[i - 1];
     EXPECT_EQ(run.states[i]["patch"], limit["patch"]) << "command " << adds[i - 1];
   }

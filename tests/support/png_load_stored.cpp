@@ -7,7 +7,9 @@
 
 namespace {
 
-uint32_t Get32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+uint32_t Get32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
 
 bool Inflate(const std::vector<uint8_t>& z, std::vector<uint8_t>* out) {
   size_t at = 2;  // the zlib header

@@ -28,8 +28,10 @@ std::atomic<int> g_counter{0};
 void ReadAvailable(int fd, std::string* into, bool* open) {
   char buffer[4096];
   ssize_t n = read(fd, buffer, sizeof buffer);
-  if (n > 0) into->append(buffer, size_t(n));
-  else if (n == 0 || (errno != EINTR && errno != EAGAIN)) *open = false;
+  if (n > 0)
+    into->append(buffer, size_t(n));
+  else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+    *open = false;
 }
 
 void CollectStates(RunResult* r) {
@@ -51,7 +53,8 @@ const std::string& TempFolder() {
   // Never destroyed: the handler that removes it runs after static destructors.
   static const std::string& folder = *new std::string([] {
     const char* dir = std::getenv("TEST_TMPDIR");
-    std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/zv_" + std::to_string(getpid()) + "_XXXXXX";
+    std::string pattern =
+        std::string(dir && *dir ? dir : "/tmp") + "/zv_" + std::to_string(getpid()) + "_XXXXXX";
     if (!mkdtemp(pattern.data())) {
       std::perror("mkdtemp");
       std::abort();
@@ -104,7 +107,8 @@ RunResult RunProcess(const std::string& executable, const std::vector<std::strin
   bool outOpen = true, errOpen = true, killed = false;
   while (outOpen || errOpen) {
     pollfd fds[2] = {{outOpen ? outPipe[0] : -1, POLLIN, 0}, {errOpen ? errPipe[0] : -1, POLLIN, 0}};
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       kill(pid, SIGKILL);
       killed = true;
@@ -121,8 +125,10 @@ RunResult RunProcess(const std::string& executable, const std::vector<std::strin
   wait4(pid, &status, 0, &usage);
   r.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                  double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  if (killed) r.err += "\n[killed after " + std::to_string(timeLimitSeconds) + " s]";
-  else if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+  if (killed)
+    r.err += "\n[killed after " + std::to_string(timeLimitSeconds) + " s]";
+  else if (WIFEXITED(status))
+    r.exitCode = WEXITSTATUS(status);
   CollectStates(&r);
   return r;
 }
@@ -170,7 +176,8 @@ std::vector<Artefact> ArtefactsOf(const std::string& script, const std::vector<s
       Artefact a{path, false, false, {}, true, false, {}};
       std::ifstream file(path, std::ios::binary);
       a.existedBefore = std::filesystem::is_regular_file(path) && file;
-      if (a.existedBefore) a.before.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+      if (a.existedBefore)
+        a.before.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
       files.push_back(a);
     }
   }
@@ -201,8 +208,10 @@ void CompareWithWebBuild(const char* js, const std::vector<std::string>& args, c
               files.end());
   for (Artefact& a : files) {
     Take(&a);
-    if (a.existedBefore) std::ofstream(a.path, std::ios::binary) << a.before;
-    else std::remove(a.path.c_str());
+    if (a.existedBefore)
+      std::ofstream(a.path, std::ios::binary) << a.before;
+    else
+      std::remove(a.path.c_str());
   }
   const char* node = std::getenv("ZELVATRO_NODE");
   std::vector<std::string> nodeArgs{"--no-experimental-fetch", js};
@@ -227,8 +236,10 @@ void CompareWithWebBuild(const char* js, const std::vector<std::string>& args, c
     } else if (!a.png) {
       EXPECT_TRUE(w.bytes == a.bytes) << what << ": " << a.path << " differs";
     }
-    if (a.exists) std::ofstream(a.path, std::ios::binary) << a.bytes;
-    else std::remove(a.path.c_str());
+    if (a.exists)
+      std::ofstream(a.path, std::ios::binary) << a.bytes;
+    else
+      std::remove(a.path.c_str());
   }
 }
 

@@ -104,7 +104,8 @@ int MessageBox(Window, const char16_t* text, const char16_t* caption, uint32_t) 
   return IDOK;
 }
 LResult SendMessage(Window window, uint32_t message, WParam wParam, LParam) {
-  if (g_logging) Log("SendMessage " + Id(window) + " " + std::to_string(message) + " " + std::to_string(wParam));
+  if (g_logging)
+    Log("SendMessage " + Id(window) + " " + std::to_string(message) + " " + std::to_string(wParam));
   return 0;
 }
 void SetTimer(Window window, uint32_t id, uint32_t ms) {

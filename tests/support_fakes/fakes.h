@@ -15,13 +15,13 @@ constexpr int32_t kOutputSamples = 16384;
 
 extern std::vector<std::string> g_log;
 extern bool g_logging;
-extern uint32_t g_tick;              // what GetTickCount returns
-extern int g_startCaptureResult;     // what StartCapture returns
-extern int32_t g_fillCount;          // FillPlaybackBuffers calls
+extern uint32_t g_tick;                                   // what GetTickCount returns
+extern int g_startCaptureResult;                          // what StartCapture returns
+extern int32_t g_fillCount;                               // FillPlaybackBuffers calls
 extern int16_t g_output[kOutputBuffers][kOutputSamples];  // the "looping buffers"
-extern int32_t g_allocations;        // successful LocalAllocZeroed calls
-extern int32_t g_liveBlocks;         // allocated and not yet freed
-extern Rect g_clientRect;            // what GetClientRect returns
+extern int32_t g_allocations;                             // successful LocalAllocZeroed calls
+extern int32_t g_liveBlocks;                              // allocated and not yet freed
+extern Rect g_clientRect;                                 // what GetClientRect returns
 
 // Clears the log, the counters, the failure plan and every window.
 void Reset();
