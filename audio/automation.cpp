@@ -1,3 +1,5 @@
+// The audio engine's part of the state output, read from the devices
+// themselves rather than from what the program last asked of them.
 #include "audio/automation.h"
 
 #include "audio/audio.h"

@@ -1,3 +1,5 @@
+// The benchmarks' full patch: 20 modules, every kind but the Microphone
+// wired into one tree, so that an evaluation runs every processor it can.
 #include "bench/full_patch.h"
 
 #include <cstdint>

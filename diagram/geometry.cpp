@@ -1,3 +1,5 @@
+// Where connectors sit on a module and the area a tap on a module covers,
+// shared by the paint and the pointer handlers so they always agree.
 #include "diagram/geometry.h"
 
 #include "diagram/diagram.h"

@@ -1,3 +1,4 @@
+// The diagram's interaction state (see interaction.h).
 #include "diagram/interaction.h"
 
 int32_t g_pressX = 0, g_pressY = 0;

@@ -1,3 +1,7 @@
+// The Oscillator: sine, square or triangle at the highest frequency, not
+// above the one set, that fits a whole number of cycles into the block, so
+// the loop joins without a jump. Angles are formed in single precision
+// exactly as written, since the output must match bit for bit.
 #include <cstdint>
 #include <cstring>
 

@@ -1,3 +1,6 @@
+// The Noise, Volume Control, Adder, Multiplier, Speaker and Microphone
+// processors. Each block loop is written to vectorise (see block_loop.h)
+// and gives the same bits as the scalar formula it stands for.
 #include <cstdint>
 #include <cstring>
 

@@ -1,3 +1,5 @@
+// Which instruction-set variant of the block loops runs: the best this
+// processor has, or the one ZELVATRO_SIMD names, chosen once per run.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

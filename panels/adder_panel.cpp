@@ -1,3 +1,6 @@
+// The Adder's panel: its two inputs and its own block as three stacked
+// traces, with the common Play/Stop and Help buttons. It sets no value, so
+// it never evaluates on its own.
 #include "panels/frame.h"
 #include "panels/panels.h"
 #include "patch/model.h"

@@ -1,3 +1,5 @@
+// The panels' part of the state output: the open panel's class and the text
+// its Play button shows, read back from the windows as a user sees them.
 #include "panels/automation.h"
 
 #include <string>

@@ -1,3 +1,6 @@
+// What every panel shares: the Play and Help buttons and their commands,
+// the trace copy, the green outline and the control-colour answers. The
+// panels differ only in their controls and traces, so the rest lives here.
 #include "panels/frame.h"
 
 #include "audio/audio.h"

@@ -1,3 +1,6 @@
+// The one dialog procedure of the About box and the seven help dialogs: they
+// are read-only screens, so it only makes them full-screen and ends them on
+// the Done button.
 #include "panels/panels.h"
 #include "platform/ui/dialog.h"
 #include "platform/core/window.h"

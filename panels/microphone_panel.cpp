@@ -1,3 +1,5 @@
+// The Microphone's panel: its recorded block as one full-height trace (see
+// full_trace_panel.cpp, which it shares with the Noise panel).
 #include "panels/full_trace_panel.h"
 #include "panels/panels.h"
 #include "resources/ids.h"

@@ -1,3 +1,6 @@
+// The Multiplier's panel: its two inputs and its own block as three stacked
+// traces, like the Adder's, except that its paint widens g_panelWidth by one
+// pixel for every panel after it.
 #include "panels/frame.h"
 #include "panels/panels.h"
 #include "patch/model.h"

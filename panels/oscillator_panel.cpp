@@ -1,3 +1,6 @@
+// The Oscillator's panel: frequency and phase as sliders and number boxes,
+// the frequency range and the waveform as radio buttons. Every change is
+// stored in the record at once and evaluated, so it is heard while it plays.
 #include "panels/frame.h"
 #include "panels/panels.h"
 #include "patch/model.h"

@@ -1,3 +1,6 @@
+// The Speaker's panel: the block that plays, as a scope trace with x1, x8
+// and x32 zoom. The zoom changes only the display; the panel's creation
+// evaluates the patch, so the trace is current when it opens.
 #include "panels/frame.h"
 #include "panels/panels.h"
 #include "patch/model.h"

@@ -1,3 +1,6 @@
+// The trace plotter: one block drawn as a green line scaled to its own
+// extremes, one vertex per pixel column, into a bitmap the panels copy
+// where they want it.
 #include <cstddef>
 #include <vector>
 

@@ -1,3 +1,6 @@
+// The Volume Control's panel: the level on a slider in the upper half and
+// the module's block as a trace in the lower half; every slider move
+// evaluates the patch.
 #include "panels/frame.h"
 #include "panels/panels.h"
 #include "patch/model.h"

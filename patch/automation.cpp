@@ -1,3 +1,5 @@
+// The patch's part of the state output: the shared patch state and every
+// module in use, read straight from the module table.
 #include "patch/automation.h"
 
 #include <nlohmann/json.hpp>

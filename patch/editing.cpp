@@ -1,3 +1,7 @@
+// The toolbar's editing commands: adding a module at the middle of the
+// diagram and deleting the highlighted link or the selected module. Both
+// sides of every link change together, and deletion renumbers the records
+// after it, since the table stays contiguous.
 #include <cstring>
 
 #include "audio/audio.h"

@@ -1,3 +1,7 @@
+// Evaluation: every module but the Speaker runs once in dependency order,
+// then the Speaker while playing, then the open panel repaints; an unwired
+// input halts the output instead. The passes are skipped when nothing they
+// read has changed since the last run, since they would write the same bits.
 #include <cstring>
 
 #include "patch/model.h"

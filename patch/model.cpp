@@ -1,3 +1,4 @@
+// The module table and the patch state shared by every subsystem.
 #include "patch/model.h"
 
 Module* g_modules = nullptr;

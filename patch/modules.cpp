@@ -1,3 +1,6 @@
+// The seven kinds' creation operations and the default patch. One table row
+// per kind holds what its creation writes, so the operations differ only in
+// their parameters.
 #include <cstring>
 
 #include "audio/audio.h"

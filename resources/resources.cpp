@@ -1,3 +1,5 @@
+// The program's strings, menu bar, menu and accelerator tables, and the table
+// that gathers every kind of resource for SetProgramResources.
 #include "resources/resources.h"
 
 #include <array>

@@ -1,3 +1,6 @@
+// Output files that appear whole or not at all (see output_file.h), the
+// background writer that keeps a slow FIFO or device reader from stopping
+// the window, and user bytes escaped for messages.
 #include "platform/core/output_file.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// Strict UTF-8 to UTF-16: a byte that starts no well-formed sequence becomes
+// U+FFFD, so text from files and scripts never carries a malformed unit.
 #include "platform/core/utf8.h"
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The standard small toolbar images in their batch order; the pixels come
+// from the pictures converted at build time.
 #include "platform/ui/std_images.h"
 
 #include <iterator>

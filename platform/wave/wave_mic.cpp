@@ -1,3 +1,6 @@
+// Reading the --mic file: decoded piece by piece, channels averaged and
+// resampled linearly to the device rate, and refused whole when it holds
+// less than its header claims.
 #include "platform/wave/wave_mic.h"
 
 #include <sys/stat.h>

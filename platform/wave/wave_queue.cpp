@@ -1,3 +1,5 @@
+// The back ends' device-side queues (see wave_queue.h): header checks, the
+// output chain with its replayed loop, and the input buffers.
 #include "platform/wave/wave_queue.h"
 
 #include <algorithm>

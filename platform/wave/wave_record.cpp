@@ -1,3 +1,6 @@
+// The --record file (see wave_record.h): written on the GUI thread or on a
+// thread of its own, and spoilt whole by a failed write rather than left
+// short.
 #include "platform/wave/wave_record.h"
 
 #include <atomic>
