@@ -10,10 +10,10 @@
 #include <ctime>
 #include <deque>
 
-#include "app/layout.h"
-#include "app/shared.h"
+#include "state/layout.h"
+#include "state/shared.h"
 #include "diagram/diagram.h"
-#include "patch/model.h"
+#include "state/model.h"
 #include "patch/patch.h"
 #include "platform/core/output_file.h"
 #include "platform/core/clock.h"

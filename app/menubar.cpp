@@ -3,7 +3,7 @@
 #include "app/main_window.h"
 
 #include "app/app.h"
-#include "patch/model.h"
+#include "state/model.h"
 #include "platform/ui/shell.h"
 #include "platform/core/window.h"
 #include "resources/ids.h"

@@ -4,8 +4,8 @@
 
 #include "audio/audio.h"
 #include "audio/internal.h"
-#include "patch/model.h"
-#include "app/shared.h"
+#include "state/model.h"
+#include "state/shared.h"
 #include "platform/core/window.h"
 #include "resources/ids.h"
 

@@ -15,9 +15,9 @@
 #include "dsp/oscillator_sine.h"
 #include "dsp/processors.h"
 #include "fakes.h"
-#include "patch/model.h"
-#include "app/shared.h"
-#include "app/layout.h"
+#include "state/model.h"
+#include "state/shared.h"
+#include "state/layout.h"
 #include "patch/patch.h"
 #include "platform/core/memory.h"
 

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/shared.h"
+#include "state/shared.h"
 #include "bench/full_patch.h"
 #include "dsp/block_loop.h"
 #include "dsp/processors.h"
-#include "patch/model.h"
+#include "state/model.h"
 #include "patch/patch.h"
 #include "platform/core/frontend.h"
 #include "platform/core/memory.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "patch/model.h"
+#include "state/model.h"
 #include "patch/patch.h"
 
 namespace {

@@ -12,8 +12,8 @@
 
 #include "app/app.h"
 #include "bench/reporter.h"
-#include "patch/model.h"
-#include "app/shared.h"
+#include "state/model.h"
+#include "state/shared.h"
 #include "platform/ui/controls.h"
 #include "platform/core/frontend.h"
 #include "platform/core/resources.h"

@@ -3,7 +3,7 @@
 #include "diagram/geometry.h"
 
 #include "diagram/diagram.h"
-#include "patch/model.h"
+#include "state/model.h"
 
 int32_t CentreRow(int32_t module) {
   const int32_t* r = g_modules[module].rect;

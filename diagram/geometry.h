@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "patch/model.h"
+#include "state/model.h"
 
 // Half the marker height: the marker's rows above and below a connector row.
 constexpr int32_t kMarkerHalf = kMarkerHeight / 2;

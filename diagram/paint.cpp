@@ -2,10 +2,10 @@
 // copied to the window in one block, so the picture never flickers.
 #include "diagram/diagram.h"
 #include "diagram/geometry.h"
-#include "patch/model.h"
-#include "app/layout.h"
-#include "app/drawing.h"
-#include "diagram/interaction.h"
+#include "state/model.h"
+#include "state/layout.h"
+#include "state/drawing.h"
+#include "state/interaction.h"
 #include "platform/core/paint.h"
 #include "resources/ids.h"
 

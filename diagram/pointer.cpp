@@ -6,10 +6,10 @@
 
 #include "diagram/diagram.h"
 #include "diagram/geometry.h"
-#include "patch/model.h"
-#include "app/shared.h"
-#include "app/layout.h"
-#include "diagram/interaction.h"
+#include "state/model.h"
+#include "state/shared.h"
+#include "state/layout.h"
+#include "state/interaction.h"
 #include "patch/patch.h"
 #include "platform/core/window.h"
 

@@ -8,7 +8,7 @@
 #include "dsp/block_loop.h"
 #include "dsp/oscillator_sine.h"
 #include "dsp/processors.h"
-#include "patch/model.h"
+#include "state/model.h"
 
 namespace {
 

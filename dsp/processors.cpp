@@ -4,10 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "audio/audio.h"
 #include "dsp/block_loop.h"
 #include "dsp/processors.h"
-#include "patch/model.h"
+#include "state/model.h"
 #include "platform/core/clock.h"
 
 namespace {
@@ -243,10 +242,12 @@ void ProcessMultiplier(int32_t index) {
   ProductLoop(a, b, out, scale);
 }
 
+BlockOutputFn g_speakerOutput = nullptr;
+
 void ProcessSpeaker(int32_t index) {
   const Module& m = g_modules[index];
   std::memcpy(m.samples, InputBlock(m, 0), g_blockBytes);
-  FillPlaybackBuffers(m.samples);
+  if (g_speakerOutput) g_speakerOutput(m.samples);
 }
 
 // The capture flow writes the Microphone's block; nothing to compute here.

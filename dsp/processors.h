@@ -11,6 +11,11 @@ void ProcessMultiplier(int32_t index);
 void ProcessSpeaker(int32_t index);
 void ProcessMicrophone(int32_t index);
 
+// Where the Speaker's processor hands its block: the audio engine's output
+// loop, installed by the patch with the Speaker (dsp knows no device).
+using BlockOutputFn = int (*)(const int16_t* block);
+extern BlockOutputFn g_speakerOutput;
+
 // The oscillator's whole cycles per block for a requested frequency, and the
 // effective frequency those cycles give (what it actually plays).
 int32_t OscillatorCycles(int32_t frequency);

@@ -3,9 +3,9 @@
 // it never evaluates on its own.
 #include "panels/frame.h"
 #include "panels/panels.h"
-#include "patch/model.h"
-#include "app/layout.h"
-#include "app/drawing.h"
+#include "state/model.h"
+#include "state/layout.h"
+#include "state/drawing.h"
 #include "platform/ui/controls.h"
 #include "platform/core/paint.h"
 #include "platform/core/window.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "patch/model.h"
-#include "app/shared.h"
+#include "state/model.h"
+#include "state/shared.h"
 #include "platform/core/automation.h"
 #include "platform/core/window.h"
 #include "resources/ids.h"

@@ -5,9 +5,9 @@
 
 #include "audio/audio.h"
 #include "panels/panels.h"
-#include "patch/model.h"
-#include "app/shared.h"
-#include "app/drawing.h"
+#include "state/model.h"
+#include "state/shared.h"
+#include "state/drawing.h"
 #include "patch/patch.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"

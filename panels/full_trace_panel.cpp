@@ -3,9 +3,9 @@
 #include "panels/full_trace_panel.h"
 
 #include "panels/frame.h"
-#include "patch/model.h"
-#include "app/layout.h"
-#include "app/drawing.h"
+#include "state/model.h"
+#include "state/layout.h"
+#include "state/drawing.h"
 #include "platform/ui/controls.h"
 #include "platform/core/paint.h"
 #include "platform/core/window.h"

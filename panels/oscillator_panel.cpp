@@ -3,8 +3,8 @@
 // stored in the record at once and evaluated, so it is heard while it plays.
 #include "panels/frame.h"
 #include "panels/panels.h"
-#include "patch/model.h"
-#include "app/drawing.h"
+#include "state/model.h"
+#include "state/drawing.h"
 #include "patch/patch.h"
 #include "platform/ui/controls.h"
 #include "platform/core/paint.h"

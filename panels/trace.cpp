@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "panels/panels.h"
-#include "patch/model.h"
-#include "app/layout.h"
-#include "app/drawing.h"
+#include "state/model.h"
+#include "state/layout.h"
+#include "state/drawing.h"
 #include "platform/core/paint.h"
 #include "platform/core/window.h"
 

@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "patch/model.h"
-#include "app/shared.h"
-#include "diagram/interaction.h"
+#include "state/model.h"
+#include "state/shared.h"
+#include "state/interaction.h"
 #include "resources/ids.h"
 
 namespace {

@@ -4,8 +4,8 @@
 // read has changed since the last run, since they would write the same bits.
 #include <cstring>
 
-#include "patch/model.h"
-#include "app/shared.h"
+#include "state/model.h"
+#include "state/shared.h"
 #include "patch/patch.h"
 #include "audio/audio.h"
 #include "dsp/processors.h"

@@ -5,9 +5,9 @@
 
 #include "audio/audio.h"
 #include "dsp/processors.h"
-#include "patch/model.h"
-#include "app/shared.h"
-#include "app/layout.h"
+#include "state/model.h"
+#include "state/shared.h"
+#include "state/layout.h"
 #include "patch/patch.h"
 #include "platform/core/memory.h"
 #include "platform/core/window.h"
@@ -102,6 +102,7 @@ void Link(int32_t source, int32_t destination, int32_t slot) {
 
 void AddSpeaker(int32_t index, int32_t x, int32_t y) {
   g_modules[index].param = kSpeakerZoom;
+  g_speakerOutput = FillPlaybackBuffers;
   CreateModule(index, x, y, kSpeaker);
 }
 

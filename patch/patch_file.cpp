@@ -13,10 +13,10 @@
 #include <sstream>
 #include <vector>
 
-#include "app/shared.h"
+#include "state/shared.h"
 #include "audio/audio.h"
-#include "diagram/interaction.h"
-#include "patch/model.h"
+#include "state/interaction.h"
+#include "state/model.h"
 #include "patch/patch.h"
 #include "platform/core/memory.h"
 #include "platform/core/utf8.h"

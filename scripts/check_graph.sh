@@ -13,33 +13,25 @@ cd "$(dirname "$0")/.."
 frontend_side="frontends/sdl frontends/web frontends/headless platform/native platform/portable"
 
 # The folders from the lowest layer up: a folder includes only folders below
-# it, so the graph has no cycle.
+# it, so the graph has no cycle. Above the platform and the resources, state/
+# holds what every room of the program reads (the module table, the UI state,
+# the layout, the drawing resources, the diagram's interaction); dsp computes
+# blocks from it, audio drives the devices, patch binds the kinds to both and
+# edits and evaluates, diagram and panels draw and handle input, app starts
+# and routes it all. A call that must go upwards (the Speaker's block to the
+# audio engine) goes through a callback the lower folder owns and a higher one
+# installs.
 layers=(
   platform/core platform/wave platform/ui platform/native platform/portable
-  resources audio dsp patch diagram panels app
+  resources state dsp audio patch diagram panels app
   frontends/common frontends/headless frontends/sdl frontends/web
-)
-
-# Includes that still run upwards today, each closing a cycle: the check fails
-# on any other, and on a listed one that is gone, so that the list only shrinks.
-# Most are the shared state headers in app/ (shared.h, layout.h, drawing.h)
-# and diagram/interaction.h, which every layer reads, and patch/model.h, which
-# dsp and audio read.
-allowed_upward=(
-  "audio -> app"
-  "audio -> patch"
-  "dsp -> patch"
-  "patch -> app"
-  "patch -> diagram"
-  "diagram -> app"
-  "panels -> app"
 )
 
 mode="${1:-check}"
 
 # FROM TO FILE, one line per include between two folders of the program.
 edges() {
-  local dirs=(app audio diagram dsp frontends panels patch platform resources)
+  local dirs=(app audio diagram dsp frontends panels patch platform resources state)
   grep -rHoE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' \
       --include='*.cpp' --include='*.h' "${dirs[@]}" |
     awk -F: '
@@ -55,7 +47,7 @@ edges() {
         # Same-folder includes name the file alone; the rest name it from the top.
         if (inc !~ /\//) next
         top = inc; sub(/\/.*$/, "", top)
-        if (top !~ /^(app|audio|diagram|dsp|frontends|panels|patch|platform|resources)$/) next
+        if (top !~ /^(app|audio|diagram|dsp|frontends|panels|patch|platform|resources|state)$/) next
         from = folder(file); to = folder(inc)
         if (from != to) print from, to, file
       }'
@@ -101,21 +93,13 @@ done <<<"$graph"
 
 while read -r edge; do
   [ -n "$edge" ] || continue
-  if ! printf '%s\n' "${allowed_upward[@]+"${allowed_upward[@]}"}" | grep -qxF "$edge"; then
-    echo "check_graph: $edge runs upwards (a cycle of folders): include downwards only," \
-         "or pass a callback or interface owned by the lower folder" >&2
-    echo "  in: $(grep "^${edge/ -> / } " <<<"$all" | awk '{ print $3 }' | sort -u | tr '\n' ' ')" >&2
-    faults=1
-  fi
+  echo "check_graph: $edge runs upwards (a cycle of folders): include downwards only," \
+       "or pass a callback or interface owned by the lower folder" >&2
+  echo "  in: $(grep "^${edge/ -> / } " <<<"$all" | awk '{ print $3 }' | sort -u | tr '\n' ' ')" >&2
+  faults=1
 done <<<"$upward"
-for edge in "${allowed_upward[@]+"${allowed_upward[@]}"}"; do
-  if ! grep -qxF "$edge" <<<"$upward"; then
-    echo "check_graph: '$edge' no longer runs upwards: remove it from allowed_upward" >&2
-    faults=1
-  fi
-done
 
 if [ "$faults" = 0 ]; then
-  echo "check_graph: includes run down the layers, apart from ${#allowed_upward[@]} listed upward edge(s)"
+  echo "check_graph: includes run down the layers"
 fi
 exit "$faults"

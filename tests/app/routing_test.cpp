@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
-#include "patch/model.h"
-#include "app/shared.h"
-#include "app/layout.h"
+#include "state/model.h"
+#include "state/shared.h"
+#include "state/layout.h"
 #include "platform/core/automation.h"
 #include "platform/ui/controls.h"
 #include "platform/core/frontend.h"

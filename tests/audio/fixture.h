@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "audio/audio.h"
-#include "app/shared.h"
-#include "app/drawing.h"
-#include "app/layout.h"
-#include "diagram/interaction.h"
-#include "patch/model.h"
+#include "state/shared.h"
+#include "state/drawing.h"
+#include "state/layout.h"
+#include "state/interaction.h"
+#include "state/model.h"
 #include "platform/wave/wave_backend.h"
 
 constexpr int32_t kMicIndex = 1;

@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
-#include "app/drawing.h"
-#include "app/layout.h"
-#include "diagram/interaction.h"
-#include "patch/model.h"
-#include "app/shared.h"
+#include "state/drawing.h"
+#include "state/layout.h"
+#include "state/interaction.h"
+#include "state/model.h"
+#include "state/shared.h"
 #include "platform/core/types.h"
 
 extern int g_evaluations;    // calls of the EvaluatePatch double

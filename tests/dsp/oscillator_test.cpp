@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "dsp/processors.h"
-#include "patch/model.h"
+#include "state/model.h"
 #include "patch/patch.h"
 #include "table.h"
 

@@ -9,7 +9,7 @@
 
 #include "dsp/block_loop.h"
 #include "dsp/processors.h"
-#include "patch/model.h"
+#include "state/model.h"
 #include "patch/patch.h"
 #include "table.h"
 

@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "app/app.h"
-#include "patch/model.h"
-#include "app/shared.h"
-#include "app/layout.h"
-#include "diagram/interaction.h"
+#include "state/model.h"
+#include "state/shared.h"
+#include "state/layout.h"
+#include "state/interaction.h"
 #include "platform/core/automation.h"
 #include "platform/core/clock.h"
 #include "platform/ui/controls.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "patch/model.h"
-#include "app/layout.h"
-#include "diagram/interaction.h"
+#include "state/model.h"
+#include "state/layout.h"
+#include "state/interaction.h"
 #include "patch/patch.h"
 #include "platform/core/memory.h"
 #include "resources/ids.h"

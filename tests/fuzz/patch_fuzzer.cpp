@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/layout.h"
-#include "app/shared.h"
+#include "state/layout.h"
+#include "state/shared.h"
 #include "fakes.h"
-#include "patch/model.h"
+#include "state/model.h"
 #include "patch/patch.h"
 #include "patch/patch_file.h"
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "app/shared.h"
+#include "state/shared.h"
 #include "audio/audio.h"
-#include "patch/model.h"
+#include "state/model.h"
 #include "patch/patch.h"
 #include "platform/core/frontend.h"
 #include "tests/fuzz/harness.h"

@@ -3,8 +3,8 @@
 #include "doubles.h"
 
 #include "audio/audio.h"
-#include "patch/model.h"
-#include "app/shared.h"
+#include "state/model.h"
+#include "state/shared.h"
 #include "patch/patch.h"
 #include "platform/core/window.h"
 #include "resources/ids.h"

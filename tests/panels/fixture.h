@@ -9,11 +9,11 @@
 #include <string>
 
 #include "doubles.h"
-#include "app/drawing.h"
-#include "app/layout.h"
-#include "app/shared.h"
-#include "diagram/interaction.h"
-#include "patch/model.h"
+#include "state/drawing.h"
+#include "state/layout.h"
+#include "state/shared.h"
+#include "state/interaction.h"
+#include "state/model.h"
 #include "platform/core/types.h"
 
 constexpr int kSpeaker = 0, kOsc4 = 1, kOsc600 = 2, kMultiplier = 3, kVolume4 = 4, kVolume600 = 5;

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "patch/model.h"
-#include "app/shared.h"
+#include "state/model.h"
+#include "state/shared.h"
 #include "patch/patch.h"
 #include "platform/core/window.h"
 #include "resources/ids.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/shared.h"
-#include "patch/model.h"
+#include "state/shared.h"
+#include "state/model.h"
 #include "patch/patch.h"
 #include "patch/patch_file.h"
 #include "table.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "fakes.h"
-#include "patch/model.h"
-#include "app/shared.h"
+#include "state/model.h"
+#include "state/shared.h"
 #include "patch/patch.h"
 #include "platform/core/memory.h"
 #include "resources/ids.h"

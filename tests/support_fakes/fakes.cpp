@@ -6,8 +6,8 @@
 #include <set>
 
 #include "audio/audio.h"
-#include "patch/model.h"
-#include "app/shared.h"
+#include "state/model.h"
+#include "state/shared.h"
 #include "platform/core/clock.h"
 #include "platform/ui/dialog.h"
 #include "platform/core/memory.h"

@@ -6,11 +6,11 @@
 #include <cstdlib>
 
 #include "fakes.h"
-#include "app/drawing.h"
-#include "patch/model.h"
-#include "app/shared.h"
-#include "app/layout.h"
-#include "diagram/interaction.h"
+#include "state/drawing.h"
+#include "state/model.h"
+#include "state/shared.h"
+#include "state/layout.h"
+#include "state/interaction.h"
 #include "platform/core/memory.h"
 
 namespace fakes {

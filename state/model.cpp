@@ -1,5 +1,5 @@
 // The module table and the patch state shared by every subsystem.
-#include "patch/model.h"
+#include "state/model.h"
 
 Module* g_modules = nullptr;
 int32_t g_moduleCount = 0;

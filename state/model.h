@@ -1,7 +1,7 @@
 // The patch's own data: the module table and what describes a module (its
-// kind, rectangle, links and parameters). The UI state, the layout and the
-// drawing resources live in app/ and diagram/. Global for the whole run; GUI
-// thread only.
+// kind, rectangle, links and parameters). The UI state, the layout, the
+// drawing resources and the diagram's interaction have headers of their own
+// beside it. Global for the whole run; GUI thread only.
 #pragma once
 #include <cstdint>
 #include "platform/core/types.h"

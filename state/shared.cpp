@@ -1,7 +1,7 @@
-// The definitions of app/shared.h, app/layout.h and app/drawing.h.
-#include "app/drawing.h"
-#include "app/layout.h"
-#include "app/shared.h"
+// The definitions of shared.h, layout.h and drawing.h.
+#include "state/drawing.h"
+#include "state/layout.h"
+#include "state/shared.h"
 
 #include "platform/ui/dialog.h"
 #include "platform/core/window.h"

@@ -1,5 +1,5 @@
 // The diagram's interaction state (see interaction.h).
-#include "diagram/interaction.h"
+#include "state/interaction.h"
 
 int32_t g_pressX = 0, g_pressY = 0;
 int32_t g_pointerX = 0, g_pointerY = 0;

@@ -2,7 +2,7 @@
 // editing commands: the windows, Play, the panel classes. GUI thread only.
 #pragma once
 #include <cstdint>
-#include "patch/model.h"
+#include "state/model.h"
 #include "platform/core/types.h"
 
 extern Window g_mainWindow;
