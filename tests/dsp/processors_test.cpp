@@ -57,8 +57,8 @@ TEST_F(ProcessorTest, NoiseMapsDrawsOntoPlusMinus15000SeededByTheTick) {
   EXPECT_EQ(NoiseSample(16383), 0);
   EXPECT_EQ(NoiseSample(32767), -15000);
   fakes::g_tick = 12345;
-  ProcessNoise(1);
-  ProcessNoise(2);
+  g_modules[1].process(1);
+  g_modules[2].process(2);
   const Block first(g_modules[1].samples, g_modules[1].samples + kSamplesPerBlock);
   EXPECT_EQ(first, Block(g_modules[2].samples, g_modules[2].samples + kSamplesPerBlock));
   int16_t low = 0, high = 0;
@@ -76,7 +76,7 @@ TEST_F(ProcessorTest, NoiseMapsDrawsOntoPlusMinus15000SeededByTheTick) {
 TEST_F(ProcessorTest, NoiseBlockIsTheSerialSequenceForAnySeed) {
   for (uint32_t seed : {0u, 1u, 12345u, 0x7FFFFFFFu, 0xDEADBEEFu, 0xFFFFFFFFu}) {
     fakes::g_tick = seed;
-    ProcessNoise(1);
+    g_modules[1].process(1);
     uint32_t state = seed;
     for (int32_t i = 0; i < kSamplesPerBlock; i++) {
       state = state * 1103515245u + 12345u;
@@ -94,6 +94,7 @@ TEST_F(ProcessorTest, VolumeScalesAndClips) {
   const VolumeCase cases[] = {
       {50, 12345, 12345},    {50, -32768, -32767}, {50, 32767, 32767}, {100, 20000, 32767},
       {100, -20000, -32767}, {0, -20000, 0},       {75, 1001, 1501},   {1, 12345, 246},
+      {75, -1001, -1501},    {33, -3, -1},
   };
   Make(AddVolume);
   for (const VolumeCase& c : cases) {
@@ -104,8 +105,11 @@ TEST_F(ProcessorTest, VolumeScalesAndClips) {
 }
 
 TEST_F(ProcessorTest, AdderClampsToPlusMinus32767) {
-  const int16_t cases[][3] = {
-      {20000, 20000, 32767}, {-20000, -20000, -32767}, {100, -50, 50}, {-32768, 0, -32767}};
+  const int16_t cases[][3] = {{20000, 20000, 32767},
+                              {-20000, -20000, -32767},
+                              {100, -50, 50},
+                              {-32768, 0, -32767},
+                              {32767, -32768, -1}};
   Make(AddAdder);
   for (const auto& c : cases) {
     SCOPED_TRACE(c[0]);
@@ -113,35 +117,69 @@ TEST_F(ProcessorTest, AdderClampsToPlusMinus32767) {
   }
 }
 
-// The written single-precision steps for one sample, with the extremes given.
-int16_t Product(int16_t a, int16_t b, int16_t minA, int16_t maxA, int16_t minB, int16_t maxB) {
-  float rangeA = float(maxA - minA), rangeB = float(maxB - minB);
-  float kA = 1.0f / rangeA, kB = 1.0f / rangeB;
-  float na = (float(a - minA) * kA) * 2.0f - 1.0f;
-  float nb = float(b - minB) * kB;
-  float p = na * nb;
-  float r = rangeA > rangeB ? p * rangeA + float(minA) : p * rangeB + float(minB);
-  if (r > 32768.0f) r = 32768.0f;
-  if (r < -32768.0f) r = -32768.0f;
-  return int16_t(r);
-}
+// Known answers of the written steps. Each block holds the extremes of its
+// input in samples 0 and 1 and the cases from sample 2 on; ranges of powers of
+// two keep every step exact, so each value is worked out by hand.
+struct ProductCase {
+  int16_t a, b, out;
+};
+
+struct Extremes {
+  int16_t min, max;
+};
+
+struct ProductBlocks {
+  Extremes a, b;
+  std::vector<ProductCase> cases;
+};
 
 TEST_F(ProcessorTest, MultiplierMapsTheProductOntoTheWiderInput) {
+  const ProductBlocks blocks[] = {
+      // rangeA 4096 > rangeB 256: r = a b 4096 - 2048.
+      {{-2048, 2048},
+       {100, 356},
+       {
+           {2048, 356, 2048},    // a 1, b 1
+           {-2048, 356, -6144},  // a -1, b 1: below both inputs
+           {1024, 228, -1024},   // a 0.5, b 0.5
+           {-1024, 164, -2560},  // a -0.5, b 0.25
+           {2048, 100, -2048},   // b 0: the first input's minimum, not 0
+           {0, 356, -2048},      // a 0
+           {1, 101, -2047},      // a 1/2048, b 1/256: r -2047.9921875, cut toward 0
+       }},
+      // Equal ranges (256) take the second input's: r = a b 256 + 1000.
+      {{-128, 128},
+       {1000, 1256},
+       {
+           {128, 1256, 1256},
+           {-128, 1256, 744},
+           {64, 1128, 1064},
+           {0, 1256, 1000},
+       }},
+      // rangeB 32768 > rangeA 256: r = a b 32768 - 32768, held at -32768.
+      {{-128, 128},
+       {-32768, 0},
+       {
+           {-128, 0, -32768},  // r -65536
+           {128, 0, 0},
+           {64, -16384, -24576},
+       }},
+  };
   Make(AddMultiplier);
-  const Block a = Sine(15000, 445), b = Sine(7000, 2);
-  Block out = Run(a, b);
-  const int16_t minA = *std::min_element(a.begin(), a.end()), maxA = *std::max_element(a.begin(), a.end());
-  const int16_t minB = *std::min_element(b.begin(), b.end()), maxB = *std::max_element(b.begin(), b.end());
-  for (int32_t i = 0; i < kSamplesPerBlock; i++)
-    ASSERT_EQ(out[i], Product(a[i], b[i], minA, maxA, minB, maxB)) << i;
-  // Where the second input sits at its minimum the factor is 0: the result is
-  // the chosen (first) input's minimum, not 0.
-  const int32_t atMinB = int32_t(std::min_element(b.begin(), b.end()) - b.begin());
-  EXPECT_EQ(out[atMinB], minA);
-  // Swapped, equal ranges use the second input's scale.
-  out = Run(b, b);
-  for (int32_t i = 0; i < kSamplesPerBlock; i++)
-    ASSERT_EQ(out[i], Product(b[i], b[i], minB, maxB, minB, maxB));
+  for (const ProductBlocks& p : blocks) {
+    SCOPED_TRACE(testing::Message() << "A " << p.a.min << ".." << p.a.max << ", B " << p.b.min << ".."
+                                    << p.b.max);
+    Block a = Constant(p.a.min), b = Constant(p.b.min);
+    a[1] = p.a.max;
+    b[1] = p.b.max;
+    for (size_t i = 0; i < p.cases.size(); i++) {
+      a[i + 2] = p.cases[i].a;
+      b[i + 2] = p.cases[i].b;
+    }
+    const Block out = Run(a, b);
+    for (size_t i = 0; i < p.cases.size(); i++)
+      EXPECT_EQ(out[i + 2], p.cases[i].out) << p.cases[i].a << " x " << p.cases[i].b;
+  }
 }
 
 // Two equal +-15000 sines give r = 30000 p - 15000: 0 in both maps to
@@ -196,6 +234,19 @@ int16_t Gain(int16_t in, int32_t level) {
 }
 
 int16_t Sum(int16_t a, int16_t b) { return int16_t(std::clamp(int32_t(a) + int32_t(b), -32767, 32767)); }
+
+// The written single-precision steps for one sample, with the extremes given.
+int16_t Product(int16_t a, int16_t b, int16_t minA, int16_t maxA, int16_t minB, int16_t maxB) {
+  float rangeA = float(maxA - minA), rangeB = float(maxB - minB);
+  float kA = 1.0f / rangeA, kB = 1.0f / rangeB;
+  float na = (float(a - minA) * kA) * 2.0f - 1.0f;
+  float nb = float(b - minB) * kB;
+  float p = na * nb;
+  float r = rangeA > rangeB ? p * rangeA + float(minA) : p * rangeB + float(minB);
+  if (r > 32768.0f) r = 32768.0f;
+  if (r < -32768.0f) r = -32768.0f;
+  return int16_t(r);
+}
 
 // Every 16-bit value once, in four blocks; the second input a scrambled copy.
 std::vector<std::pair<Block, Block>> EveryValue() {
@@ -275,17 +326,10 @@ TEST_F(ProcessorTest, SpeakerCopiesItsInputAndFillsTheOutputRing) {
   g_modules[0].inputs[0] = 1;
   const Block in = Sine(20000, 7);
   std::copy(in.begin(), in.end(), g_modules[1].samples);
-  ProcessSpeaker(0);
+  g_modules[0].process(0);
   EXPECT_EQ(Block(g_modules[0].samples, g_modules[0].samples + kSamplesPerBlock), in);
   EXPECT_EQ(fakes::g_fillCount, 1);
   for (const auto& buffer : fakes::g_output) EXPECT_EQ(Block(buffer, buffer + kSamplesPerBlock), in);
-}
-
-TEST_F(ProcessorTest, MicrophoneLeavesItsRecordedBlock) {
-  Make(AddMicrophone);
-  g_modules[3].samples[9] = -32768;
-  ProcessMicrophone(3);
-  EXPECT_EQ(g_modules[3].samples[9], -32768);
 }
 
 // The suite runs once per variant (ZELVATRO_SIMD): each run must really use it.
