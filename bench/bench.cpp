@@ -33,7 +33,6 @@ void FreshTable() {
     std::free(g_modules);
   }
   fakes::Reset();
-  fakes::g_logging = false;
   g_modules = static_cast<Module*>(std::calloc(kMaxModules, sizeof(Module)));
   g_moduleCount = 0;
   g_micModule = -1;

@@ -3,12 +3,12 @@
 # single-instance tests and the window front end under Xvfb with SDL's dummy sound: a --mic
 # file fed by the input thread, a --record file drained by the writer thread,
 # the device callback, and a slider storm on the GUI thread. Any report fails.
-#   scripts/tsan_test.sh      (build tree build/tsan)
+#   scripts/tsan_test.sh      (build tree build/tsan; ZELVATRO_WERROR=ON fails on a warning)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build/tsan
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVATRO_TSAN=ON -DZELVATRO_SANITIZE=OFF \
-  -DZELVATRO_TESTS=ON -DZELVATRO_BENCH=OFF >/dev/null
+  -DZELVATRO_TESTS=ON -DZELVATRO_BENCH=OFF -DZELVATRO_WERROR="${ZELVATRO_WERROR:-OFF}" >/dev/null
 cmake --build "$build" -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" --target zelvatro wave_tests sdl_wave_tests \
   audio_tests sdl_instance_tests
 TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp"

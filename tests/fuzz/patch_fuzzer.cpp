@@ -27,7 +27,6 @@ void Copy(char16_t* to, const char16_t* from) {
 // The table as the main window's creation leaves it, with the default patch.
 void Prepare() {
   fakes::Reset();
-  fakes::g_logging = false;
   g_modules = static_cast<Module*>(std::calloc(kMaxModules, sizeof(Module)));
   g_sampleRate = 22050;
   g_blockBytes = 32768;

@@ -190,18 +190,24 @@ TEST_F(OscillatorTest, SlidersWriteTheBoxes) {
   EXPECT_EQ(Calls(), "");
 }
 
+// A tap on each radio, as the user picks a waveform by its label.
 TEST_F(OscillatorTest, WaveformRadiosStoreTheirCodes) {
   struct Case {
+    int y;  // the radio's middle in the panel
     int id;
     int32_t code;
   };
   OpenAt(600);
-  for (Case c : {Case{IDC_TRIANGLE, 3}, Case{IDC_SQUARE, 2}, Case{IDC_SINE, 1}}) {
-    SendCommand(c.id);
-    EXPECT_EQ(g_modules[kOsc600].waveform, c.code) << c.id;
+  for (Case c : {Case{48, IDC_TRIANGLE, 3}, Case{28, IDC_SQUARE, 2}, Case{8, IDC_SINE, 1}}) {
+    SCOPED_TRACE(Text(Child(c.id)));
+    Point centre = ClientToScreen(g_panel, Point{181, c.y});
+    InjectPointer(WM_LBUTTONDOWN, centre.x, centre.y);
+    InjectPointer(WM_LBUTTONUP, centre.x, centre.y);
+    PumpPendingMessages();
+    EXPECT_EQ(g_modules[kOsc600].waveform, c.code);
+    for (int id : {IDC_SINE, IDC_SQUARE, IDC_TRIANGLE}) EXPECT_EQ(Checked(id), id == c.id) << id;
     EXPECT_EQ(Calls(), "evaluate");
   }
-  static_assert(IDC_TRIANGLE == 1013 && IDC_SQUARE == 1014 && IDC_SINE == 1012);
 }
 
 TEST_F(OscillatorTest, RangeRadiosAreNotCommands) {

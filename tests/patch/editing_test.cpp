@@ -59,8 +59,8 @@ class EditingTest : public TableTest {
     TableTest::SetUp();
     BuildDefaultPatch();
     g_panel = fakes::NewWindow();
-    fakes::g_log.clear();
   }
+  static std::u16string PlayText() { return fakes::TextOf(GetDlgItem(g_panel, IDC_PLAY)); }
   void Select(int32_t index) { g_selected = index; }
   void CountProcessorRuns() {
     g_runs = 0;
@@ -72,19 +72,22 @@ TEST_F(EditingTest, AddOpensTheNewModulesPanelHaltsAndRepaints) {
   g_diagramWidth = 241;
   g_diagramHeight = 221;
   g_playing = true;
+  const Window old = g_panel;
   AddModuleCommand(ID_ADD_NOISE);
   EXPECT_EQ(g_moduleCount, 7);
   EXPECT_EQ(g_selected, 6);
   EXPECT_FALSE(g_playing);
+  EXPECT_TRUE(fakes::g_outputPaused);
   EXPECT_EQ(g_modules[6].iconId, IDI_NOISE);
   EXPECT_EQ(g_modules[6].rect[kLeft], 112);
   EXPECT_EQ(g_modules[6].rect[kTop], 102);
-  const std::vector<std::string> expected = {
-      "DestroyWindow panel",       "CreateWindowEx NoiseClass 3", "PauseOutput",
-      "SetWindowText 301004 ....", "InvalidateRect panel 240x80", "UpdateWindow panel",
-      "InvalidateRect main all",   "UpdateWindow main",
-  };
-  EXPECT_EQ(fakes::g_log, expected);
+  // The new panel is the one the halt marks and repaints.
+  EXPECT_FALSE(IsWindow(old));
+  EXPECT_EQ(fakes::ClassOf(g_panel), "NoiseClass");
+  EXPECT_EQ(PlayText(), u"....");
+  EXPECT_EQ(fakes::Repaints(g_panel), 1);
+  EXPECT_EQ(fakes::Repaints(g_mainWindow), 1);
+  EXPECT_TRUE(fakes::g_boxes.empty());
 }
 
 TEST_F(EditingTest, EachAddCommandAddsItsKindAtTheMiddleAndSelectsIt) {
@@ -101,7 +104,7 @@ TEST_F(EditingTest, EachAddCommandAddsItsKindAtTheMiddleAndSelectsIt) {
     EXPECT_EQ(g_modules[index].iconId, icon);
     EXPECT_EQ(g_modules[index].rect[kLeft] + 8, 120);
     EXPECT_EQ(g_modules[index].rect[kTop] + 8, 110);
-    EXPECT_EQ(fakes::TextOf(GetDlgItem(g_panel, IDC_PLAY)), u"....");
+    EXPECT_EQ(PlayText(), u"....");
     index++;
   }
   EXPECT_EQ(g_micModule, 11);
@@ -116,26 +119,27 @@ TEST_F(EditingTest, TwentyModulesIsTheLimitForEveryAddCommand) {
   for (int command :
        {ID_ADD_ADDER, ID_ADD_MULTIPLIER, ID_ADD_OSCILLATOR, ID_ADD_NOISE, ID_ADD_VOLUME, ID_ADD_MICROPHONE}) {
     SCOPED_TRACE(command);
-    fakes::g_log.clear();
+    fakes::g_boxes.clear();
+    const Window panel = g_panel;
     AddModuleCommand(command);
     EXPECT_EQ(g_moduleCount, 20);
-    EXPECT_EQ(fakes::g_log,
-              (std::vector<std::string>{"MessageBox Error: A maximum of 20 Modules are allowed"}));
+    EXPECT_EQ(fakes::g_boxes, std::vector<std::string>{"Error: A maximum of 20 Modules are allowed"});
+    EXPECT_EQ(g_panel, panel);
   }
 }
 
 TEST_F(EditingTest, OneMicrophoneUntilItIsDeleted) {
   AddModuleCommand(ID_ADD_MICROPHONE);
   ASSERT_EQ(g_micModule, 6);
-  fakes::g_log.clear();
+  ASSERT_TRUE(fakes::g_capturing);
   AddModuleCommand(ID_ADD_MICROPHONE);
   EXPECT_EQ(g_moduleCount, 7);
-  EXPECT_EQ(fakes::g_log, (std::vector<std::string>{"MessageBox Error: Only ONE Microphone is available!"}));
+  EXPECT_EQ(fakes::g_boxes, std::vector<std::string>{"Error: Only ONE Microphone is available!"});
 
   Select(6);
   DeleteCommand();
   EXPECT_EQ(g_micModule, -1);
-  EXPECT_EQ(fakes::Lines("ResetInput").size(), 1u);
+  EXPECT_FALSE(fakes::g_capturing);
   AddModuleCommand(ID_ADD_MICROPHONE);
   EXPECT_EQ(g_micModule, 6);
   EXPECT_EQ(g_moduleCount, 7);
@@ -146,8 +150,9 @@ TEST_F(EditingTest, AddWhoseBlockFailsLeavesThePatchAlone) {
   AddModuleCommand(ID_ADD_MICROPHONE);
   EXPECT_EQ(g_moduleCount, 6);
   EXPECT_EQ(g_micModule, -1);
-  EXPECT_EQ(fakes::g_log, (std::vector<std::string>{"MessageBox Error: Unable to create Microphone Buffer",
-                                                    "SendMessage main 16 0"}));
+  EXPECT_EQ(fakes::g_boxes, std::vector<std::string>{"Error: Unable to create Microphone Buffer"});
+  EXPECT_TRUE(fakes::g_closeAsked);
+  EXPECT_FALSE(fakes::g_capturing);
 }
 
 TEST_F(EditingTest, DeletingTheMultiplierUnlinksBothSides) {
@@ -175,10 +180,11 @@ TEST_F(EditingTest, DeletingOscillatorOneRenumbersAndTheEvaluationHalts) {
                {IDI_VOLUME, {1}, {2}}});
   EXPECT_EQ(g_runs, 0);
   EXPECT_FALSE(g_playing);
-  EXPECT_EQ(fakes::Lines("PauseOutput").size(), 1u);
-  // The Speaker's panel replaces the deleted module's one before the evaluation.
-  EXPECT_EQ(fakes::g_log[0], "DestroyWindow panel");
-  EXPECT_EQ(fakes::g_log[1], "CreateWindowEx SpeakerClass 3");
+  EXPECT_TRUE(fakes::g_outputPaused);
+  // The Speaker's panel replaces the deleted module's one before the
+  // evaluation, so the halt marks it.
+  EXPECT_EQ(fakes::ClassOf(g_panel), "SpeakerClass");
+  EXPECT_EQ(PlayText(), u"....");
   ExpectLinksAgree();
 }
 
@@ -190,7 +196,7 @@ TEST_F(EditingTest, DeletingBeforeTheMicrophoneKeepsItNamed) {
   EXPECT_EQ(g_micModule, 5);
   EXPECT_EQ(g_modules[5].iconId, IDI_MICROPHONE);
   EXPECT_EQ(g_modules[5].samples, micBlock);
-  EXPECT_TRUE(fakes::Lines("ResetInput").empty());
+  EXPECT_TRUE(fakes::g_capturing);
 }
 
 TEST_F(EditingTest, DeletingAHighlightedLinkKeepsModulesAndSelection) {
@@ -199,6 +205,7 @@ TEST_F(EditingTest, DeletingAHighlightedLinkKeepsModulesAndSelection) {
   g_selLinkModule = 0;
   g_selLinkInput = 0;
   AddModuleCommand(ID_ADD_ADDER);  // a highlighted link survives an add
+  const Window addersPanel = g_panel;
   DeleteCommand();
   EXPECT_FALSE(g_linkSelected);
   EXPECT_EQ(g_moduleCount, 7);
@@ -206,21 +213,24 @@ TEST_F(EditingTest, DeletingAHighlightedLinkKeepsModulesAndSelection) {
   EXPECT_EQ(g_modules[0].inputs[0], -1);
   EXPECT_EQ(g_modules[3].outputs[0], -1);
   EXPECT_EQ(g_modules[3].inputs[0], 4);
-  EXPECT_EQ(fakes::Lines("DestroyWindow").size(), 1u) << "only the add replaced the panel";
+  EXPECT_EQ(g_panel, addersPanel) << "only the add replaced the panel";
+  EXPECT_TRUE(IsWindow(addersPanel));
   ExpectLinksAgree();
 }
 
 TEST_F(EditingTest, DeleteWithTheSpeakerSelectedOnlyHalts) {
   std::vector<Module> before(g_modules, g_modules + kMaxModules);
+  const Window panel = g_panel;
   g_playing = true;
   DeleteCommand();
   EXPECT_EQ(std::memcmp(before.data(), g_modules, sizeof(Module) * kMaxModules), 0);
   EXPECT_FALSE(g_playing);
-  const std::vector<std::string> expected = {
-      "PauseOutput",        "SetWindowText 201004 ....", "InvalidateRect panel 240x80",
-      "UpdateWindow panel", "InvalidateRect main all",   "UpdateWindow main",
-  };
-  EXPECT_EQ(fakes::g_log, expected);
+  EXPECT_TRUE(fakes::g_outputPaused);
+  EXPECT_EQ(g_panel, panel);
+  EXPECT_EQ(PlayText(), u"....");
+  EXPECT_EQ(fakes::Repaints(g_panel), 1);
+  EXPECT_EQ(fakes::Repaints(g_mainWindow), 1);
+  EXPECT_TRUE(fakes::g_boxes.empty());
 }
 
 }  // namespace

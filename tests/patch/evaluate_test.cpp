@@ -24,7 +24,6 @@ class EvaluateTest : public TableTest {
     TableTest::SetUp();
     BuildDefaultPatch();
     g_panel = fakes::NewWindow();
-    fakes::g_log.clear();
     g_order.clear();
     // These cases count the runs themselves; the skip has its own below.
     g_skipUnchangedEvaluation = false;
@@ -33,6 +32,7 @@ class EvaluateTest : public TableTest {
     g_skipUnchangedEvaluation = true;
     TableTest::TearDown();
   }
+  static std::u16string PlayText() { return fakes::TextOf(GetDlgItem(g_panel, IDC_PLAY)); }
   void RecordRuns() {
     for (int32_t i = 0; i < g_moduleCount; i++) g_modules[i].process = Record;
   }
@@ -42,7 +42,9 @@ TEST_F(EvaluateTest, DefaultPatchRunsInDependencyOrderSpeakerOnlyWhilePlaying) {
   RecordRuns();
   EvaluatePatch();
   EXPECT_EQ(g_order, (std::vector<int32_t>{1, 2, 4, 5, 3}));
-  EXPECT_EQ(fakes::g_log, (std::vector<std::string>{"InvalidateRect panel 240x80", "UpdateWindow panel"}));
+  EXPECT_EQ(fakes::Repaints(g_panel), 1);
+  EXPECT_EQ(PlayText(), u"");
+  EXPECT_FALSE(fakes::g_outputPaused);
 
   g_order.clear();
   g_playing = true;
@@ -71,35 +73,28 @@ struct HaltCase {
   const char* name;
   bool playing;
   bool panel;
-  std::vector<std::string> log;
 };
 
-// Cut the link from Volume 5 into the Multiplier: no processor may run.
+// Cut the link from Volume 5 into the Multiplier: no processor may run, a
+// playing output pauses, and an open panel shows "...." and is repainted.
 TEST_F(EvaluateTest, UnwiredInputHaltsBeforeAnyProcessor) {
-  const HaltCase cases[] = {
-      {"playing",
-       true,
-       true,
-       {"PauseOutput", "SetWindowText 201004 ....", "InvalidateRect panel 240x80", "UpdateWindow panel"}},
-      {"stopped",
-       false,
-       true,
-       {"SetWindowText 201004 ....", "InvalidateRect panel 240x80", "UpdateWindow panel"}},
-      {"no panel", true, false, {"PauseOutput"}},
-  };
+  const HaltCase cases[] = {{"playing", true, true}, {"stopped", false, true}, {"no panel", true, false}};
   g_modules[3].inputs[1] = -1;
   g_modules[5].outputs[0] = -1;
-  Window panel = g_panel;
   RecordRuns();
   for (const HaltCase& c : cases) {
     SCOPED_TRACE(c.name);
-    fakes::g_log.clear();
+    fakes::g_outputPaused = false;
+    g_panel = c.panel ? fakes::NewWindow() : nullptr;  // a fresh one: no repaints yet
     g_playing = c.playing;
-    g_panel = c.panel ? panel : nullptr;
     EvaluatePatch();
     EXPECT_TRUE(g_order.empty());
     EXPECT_FALSE(g_playing);
-    EXPECT_EQ(fakes::g_log, c.log);
+    EXPECT_EQ(fakes::g_outputPaused, c.playing);
+    if (c.panel) {
+      EXPECT_EQ(PlayText(), u"....");
+      EXPECT_EQ(fakes::Repaints(g_panel), 1);
+    }
   }
 }
 
@@ -123,8 +118,8 @@ TEST_F(EvaluateTest, FeedbackRingHaltsInsteadOfLooping) {
   EvaluatePatch();
   EXPECT_EQ(g_order, (std::vector<int32_t>{3}));
   EXPECT_FALSE(g_playing);
-  EXPECT_EQ(fakes::Lines("PauseOutput").size(), 1u);
-  EXPECT_EQ(fakes::TextOf(GetDlgItem(g_panel, IDC_PLAY)), u"....");
+  EXPECT_TRUE(fakes::g_outputPaused);
+  EXPECT_EQ(PlayText(), u"....");
 }
 
 TEST_F(EvaluateTest, UnwiredSpeakerHaltsOnlyWhenItWouldBeCalled) {
@@ -133,14 +128,15 @@ TEST_F(EvaluateTest, UnwiredSpeakerHaltsOnlyWhenItWouldBeCalled) {
   RecordRuns();
   EvaluatePatch();
   EXPECT_EQ(g_order, (std::vector<int32_t>{1, 2, 4, 5, 3}));
-  EXPECT_TRUE(fakes::Lines("SetWindowText").empty());
+  EXPECT_EQ(PlayText(), u"") << "stopped, the unwired Speaker is no halt";
 
   g_order.clear();
   g_playing = true;
   EvaluatePatch();
   EXPECT_EQ(g_order, (std::vector<int32_t>{1, 2, 4, 5, 3}));
   EXPECT_FALSE(g_playing);
-  EXPECT_EQ(fakes::Lines("PauseOutput").size(), 1u);
+  EXPECT_TRUE(fakes::g_outputPaused);
+  EXPECT_EQ(PlayText(), u"....");
 }
 
 TEST_F(EvaluateTest, SpeakerAloneIsEvaluatedWithoutPasses) {
@@ -150,7 +146,8 @@ TEST_F(EvaluateTest, SpeakerAloneIsEvaluatedWithoutPasses) {
   RecordRuns();
   EvaluatePatch();
   EXPECT_TRUE(g_order.empty());
-  EXPECT_EQ(fakes::g_log, (std::vector<std::string>{"InvalidateRect panel 240x80", "UpdateWindow panel"}));
+  EXPECT_EQ(fakes::Repaints(g_panel), 1);
+  EXPECT_EQ(PlayText(), u"");
   g_playing = true;
   EvaluatePatch();
   EXPECT_TRUE(g_order.empty());
@@ -233,16 +230,18 @@ TEST_F(EvaluateTest, AnEvaluationIsSkippedExactlyWhenNothingItReadsChanged) {
     c.apply();
     const uint64_t skipped = g_skippedEvaluations;
     const int32_t fills = fakes::g_fillCount;
-    fakes::g_log.clear();
+    const int paints = fakes::Repaints(g_panel);
     EvaluatePatch();
     EXPECT_EQ(g_skippedEvaluations - skipped, c.skipped ? 1u : 0u);
     EXPECT_EQ(fakes::g_fillCount - fills, g_playing ? 1 : 0);
-    const std::vector<std::string> log = fakes::g_log;
+    EXPECT_EQ(fakes::Repaints(g_panel) - paints, 1) << "a skipped evaluation still repaints the panel";
     const Blocks blocks = AllBlocks();
+    const std::u16string play = PlayText();
+    const bool paused = fakes::g_outputPaused;
     g_skipUnchangedEvaluation = false;
-    fakes::g_log.clear();
     EvaluatePatch();
-    EXPECT_EQ(fakes::g_log, log);
+    EXPECT_EQ(PlayText(), play);
+    EXPECT_EQ(fakes::g_outputPaused, paused);
     EXPECT_TRUE(blocks == AllBlocks());
     if (g_playing) {
       for (const auto& buffer : fakes::g_output)

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
-#include "dsp/processors.h"
 #include "state/model.h"
 #include "state/shared.h"
 #include "patch/patch.h"
+#include "patch/patch_file.h"
 #include "platform/core/memory.h"
 #include "platform/core/window.h"
 #include "table.h"
@@ -18,89 +21,82 @@ using AddFn = void (*)(int32_t, int32_t, int32_t);
 
 constexpr int32_t kJunk = 0x5A5A5A5A;
 
+// Each kind as the rest of the program meets it, created at (100, 50): the
+// patch text names it with its defaults, a selection opens its panel, its
+// slots take that many links, and a block that cannot be made says which kind.
 struct KindCase {
-  const char* name;
   AddFn add;
-  uint16_t iconId;
-  const char16_t* className;
-  WindowProc panelProc;
+  const char* line;  // its line in the patch text
+  const char* panelClass;
   uint32_t inputs, outputs;
-  ProcessFn process;
-  int32_t param, phase, waveform;  // kJunk where the kind leaves them alone
   const char* bufferError;
 };
 
 const KindCase kKinds[] = {
-    {"Speaker", AddSpeaker, 111, u"SpeakerClass", fakes::SpeakerProc, 1, 0, ProcessSpeaker, 1, kJunk, kJunk,
+    {AddSpeaker, "module 0 Speaker x=100 y=50 zoom=1", "SpeakerClass", 1, 0,
      "Unable to create Speaker Buffer"},
-    {"Adder", AddAdder, 112, u"AdderClass", fakes::AdderProc, 2, 1, ProcessAdder, kJunk, kJunk, kJunk,
-     "Unable to create Adder Buffer"},
-    {"Oscillator", AddOscillator, 113, u"OscillatorClass", fakes::OscillatorProc, 0, 1, ProcessOscillator,
-     400, 0, 1, "Unable to create Oscillator Buffer"},
-    {"Multiplier", AddMultiplier, 114, u"MultiplierClass", fakes::MultiplierProc, 2, 1, ProcessMultiplier,
-     kJunk, kJunk, kJunk, "Unable to create Multiplier Buffer"},
-    {"Noise", AddNoise, 115, u"NoiseClass", fakes::NoiseProc, 0, 1, ProcessNoise, kJunk, kJunk, kJunk,
-     "Unable to create Noise Buffer"},
-    {"Volume", AddVolume, 116, u"VolumeClass", fakes::VolumeProc, 1, 1, ProcessVolume, 50, kJunk, kJunk,
-     "Unable to create Volume Buffer"},
-    {"Microphone", AddMicrophone, 117, u"MicrophoneClass", fakes::MicrophoneProc, 0, 1, ProcessMicrophone,
-     kJunk, kJunk, kJunk, "Unable to create Microphone Buffer"},
+    {AddAdder, "module 0 Adder x=100 y=50", "AdderClass", 2, 1, "Unable to create Adder Buffer"},
+    {AddOscillator, "module 0 Oscillator x=100 y=50 frequency=400 phase=0 waveform=sine", "OscillatorClass",
+     0, 1, "Unable to create Oscillator Buffer"},
+    {AddMultiplier, "module 0 Multiplier x=100 y=50", "MultiplierClass", 2, 1,
+     "Unable to create Multiplier Buffer"},
+    {AddNoise, "module 0 Noise x=100 y=50", "NoiseClass", 0, 1, "Unable to create Noise Buffer"},
+    {AddVolume, "module 0 Volume x=100 y=50 level=50", "VolumeClass", 1, 1, "Unable to create Volume Buffer"},
+    {AddMicrophone, "module 0 Microphone x=100 y=50", "MicrophoneClass", 0, 1,
+     "Unable to create Microphone Buffer"},
 };
 
 // Every creation rewrites a record full of leftovers; the Speaker alone
-// leaves its link slots to the default patch.
+// leaves its link slots to the default patch. (The processors run through
+// the records these calls make: see the dsp tests.)
 TEST_F(TableTest, EachKindWritesItsRecordOverLeftovers) {
   for (const KindCase& kind : kKinds) {
-    SCOPED_TRACE(kind.name);
-    std::memset(&g_modules[3], 0x5A, sizeof(Module));
-    kind.add(3, 100, 50);
-    const Module& m = g_modules[3];
-    EXPECT_EQ(m.rect[kLeft], 92);
-    EXPECT_EQ(m.rect[kTop], 42);
-    EXPECT_EQ(m.rect[kRight], 108);
-    EXPECT_EQ(m.rect[kBottom], 58);
-    EXPECT_EQ(m.iconId, kind.iconId);
-    EXPECT_EQ(std::u16string(m.className), kind.className);
-    EXPECT_EQ(m.panelProc, kind.panelProc);
+    SCOPED_TRACE(kind.line);
+    std::memset(&g_modules[0], 0x5A, sizeof(Module));
+    kind.add(0, 100, 50);
+    EXPECT_EQ(g_moduleCount, 0) << "creation leaves the count to its caller";
+    Module& m = g_modules[0];
     EXPECT_EQ(m.inputCount, kind.inputs);
     EXPECT_EQ(m.outputCount, kind.outputs);
-    EXPECT_EQ(m.process, kind.process);
-    EXPECT_EQ(m.param, kind.param);
-    EXPECT_EQ(m.phase, kind.phase);
-    EXPECT_EQ(m.waveform, kind.waveform);
-    const int32_t slot = kind.iconId == 111 ? kJunk : -1;
+    const bool speaker = kind.outputs == 0;
     for (int32_t k = 0; k < kMaxSlots; k++) {
-      EXPECT_EQ(m.inputs[k], slot);
-      EXPECT_EQ(m.outputs[k], slot);
+      EXPECT_EQ(m.inputs[k], speaker ? kJunk : -1);
+      EXPECT_EQ(m.outputs[k], speaker ? kJunk : -1);
+      if (speaker) m.inputs[k] = m.outputs[k] = -1;
     }
     ASSERT_NE(m.samples, nullptr);
     for (int32_t i = 0; i < kSamplesPerBlock; i++) ASSERT_EQ(m.samples[i], 0);
-    LocalFreeBlock(3);
+    g_moduleCount = 1;
+    EXPECT_EQ(PatchToText(), std::string("zelvatro-patch 1\n") + kind.line + "\n");
+    OpenSelectedPanel(0);
+    EXPECT_EQ(fakes::ClassOf(g_panel), kind.panelClass);
+    g_moduleCount = 0;
+    LocalFreeBlock(0);
   }
-  EXPECT_EQ(g_moduleCount, 0) << "creation leaves the count to its caller";
 }
 
 TEST_F(TableTest, BlockAllocationFailureReportsAndClosesTheProgram) {
   for (const KindCase& kind : kKinds) {
-    SCOPED_TRACE(kind.name);
+    SCOPED_TRACE(kind.line);
     fakes::Reset();
     g_micModule = -1;
     FailNthAllocation(1);
     kind.add(4, 100, 50);
     EXPECT_EQ(g_modules[4].samples, nullptr);
-    const std::vector<std::string> expected = {
-        std::string("MessageBox Error: ") + kind.bufferError,
-        "SendMessage main 16 0",  // WM_CLOSE to the main window
-    };
-    EXPECT_EQ(fakes::g_log, expected);
+    EXPECT_EQ(fakes::g_boxes, std::vector<std::string>{std::string("Error: ") + kind.bufferError});
+    EXPECT_TRUE(fakes::g_closeAsked);
+    EXPECT_FALSE(fakes::g_capturing);
+    EXPECT_TRUE(fakes::g_timers.empty());
   }
   EXPECT_EQ(g_micModule, 4) << "the Microphone is named before its block is made";
 }
 
-TEST_F(TableTest, MicrophoneStartsCaptureThenArmsTheTimer) {
+TEST_F(TableTest, MicrophoneStartsCaptureAndArmsTheTimer) {
   AddMicrophone(2, 100, 50);
   EXPECT_EQ(g_micModule, 2);
-  EXPECT_EQ(fakes::g_log, (std::vector<std::string>{"StartCapture", "SetTimer main 101 250"}));
+  EXPECT_TRUE(fakes::g_capturing);
+  EXPECT_EQ(fakes::g_timers, (std::map<uint32_t, uint32_t>{{101, 250}}));
+  EXPECT_FALSE(fakes::g_closeAsked);
   LocalFreeBlock(2);
 }
 
@@ -109,9 +105,9 @@ TEST_F(TableTest, MicrophoneCaptureFailureReportsAndCloses) {
   AddMicrophone(2, 100, 50);
   EXPECT_EQ(g_micModule, 2);
   EXPECT_NE(g_modules[2].samples, nullptr);
-  EXPECT_EQ(fakes::g_log,
-            (std::vector<std::string>{"StartCapture", "MessageBox Error: Unable to record Audio",
-                                      "SendMessage main 16 0"}));
+  EXPECT_EQ(fakes::g_boxes, std::vector<std::string>{"Error: Unable to record Audio"});
+  EXPECT_TRUE(fakes::g_closeAsked);
+  EXPECT_TRUE(fakes::g_timers.empty()) << "no capture ticks without a capture";
   LocalFreeBlock(2);
 }
 
@@ -156,12 +152,11 @@ TEST_F(TableTest, DefaultPatchStopsAtTheFirstBlockFailure) {
   BuildDefaultPatch();
   EXPECT_EQ(g_moduleCount, 0);
   EXPECT_EQ(fakes::g_liveBlocks, 0);
-  EXPECT_EQ(fakes::g_log, (std::vector<std::string>{"MessageBox Error: Unable to create Oscillator Buffer",
-                                                    "SendMessage main 16 0"}));
+  EXPECT_EQ(fakes::g_boxes, std::vector<std::string>{"Error: Unable to create Oscillator Buffer"});
+  EXPECT_TRUE(fakes::g_closeAsked);
   // What start-up does next: no panel opens on a patch that does not exist.
   OpenSelectedPanel(0);
   EXPECT_EQ(g_panel, nullptr);
-  EXPECT_TRUE(fakes::Lines("CreateWindowEx").empty());
 }
 
 }  // namespace

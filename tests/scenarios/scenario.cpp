@@ -96,7 +96,6 @@ bool WriteWav(const std::string& path, const std::vector<int16_t>& samples) {
 
 std::vector<int16_t> ExpectedSpeakerBlock(const json& patch, const std::vector<int16_t>& mic) {
   fakes::Reset();
-  fakes::g_logging = false;
   g_modules = static_cast<Module*>(std::calloc(kMaxModules, sizeof(Module)));
   g_sampleRate = kRate;
   g_blockBytes = kBlock * 2;

@@ -15,8 +15,11 @@
 
 namespace fakes {
 
-std::vector<std::string> g_log;
-bool g_logging = true;
+std::vector<std::string> g_boxes;
+bool g_closeAsked = false;
+std::map<uint32_t, uint32_t> g_timers;
+bool g_capturing = false;
+bool g_outputPaused = false;
 uint32_t g_tick = 0;
 int g_startCaptureResult = 0;
 int32_t g_fillCount = 0;
@@ -28,21 +31,21 @@ Rect g_clientRect = {0, 0, 240, 80};
 namespace {
 std::set<uintptr_t> g_windows;
 std::map<uintptr_t, std::u16string> g_texts;
+std::map<uintptr_t, std::string> g_classes;
+std::set<uintptr_t> g_invalid;
+std::map<uintptr_t, int> g_repaints;
 uintptr_t g_nextWindow = 1;
 int g_failIn = 0;
 
-void Log(const std::string& line) { g_log.push_back(line); }
-// The two windows that matter by name, any other by number.
-std::string Id(Window w) {
-  if (w && w == g_mainWindow) return "main";
-  if (w && w == g_panel) return "panel";
-  return std::to_string(reinterpret_cast<uintptr_t>(w));
-}
+uintptr_t Key(Window window) { return reinterpret_cast<uintptr_t>(window); }
 }  // namespace
 
 void Reset() {
-  g_log.clear();
-  g_logging = true;
+  g_boxes.clear();
+  g_closeAsked = false;
+  g_timers.clear();
+  g_capturing = false;
+  g_outputPaused = false;
   g_tick = 0;
   g_startCaptureResult = 0;
   g_fillCount = 0;
@@ -52,6 +55,9 @@ void Reset() {
   g_failIn = 0;
   g_windows.clear();
   g_texts.clear();
+  g_classes.clear();
+  g_invalid.clear();
+  g_repaints.clear();
   g_nextWindow = 1;
   g_clientRect = {0, 0, 240, 80};
 }
@@ -63,21 +69,24 @@ Window NewWindow() {
 }
 
 std::u16string TextOf(Window window) {
-  auto it = g_texts.find(reinterpret_cast<uintptr_t>(window));
+  auto it = g_texts.find(Key(window));
   return it == g_texts.end() ? std::u16string() : it->second;
+}
+
+std::string ClassOf(Window window) {
+  auto it = g_classes.find(Key(window));
+  return it == g_classes.end() ? std::string() : it->second;
+}
+
+int Repaints(Window window) {
+  auto it = g_repaints.find(Key(window));
+  return it == g_repaints.end() ? 0 : it->second;
 }
 
 std::string Narrow(const char16_t* text) {
   std::string s;
   for (; text && *text; text++) s.push_back(char(*text));
   return s;
-}
-
-std::vector<std::string> Lines(const std::string& prefix) {
-  std::vector<std::string> out;
-  for (const std::string& line : g_log)
-    if (line.compare(0, prefix.size(), prefix) == 0) out.push_back(line);
-  return out;
 }
 
 }  // namespace fakes
@@ -100,40 +109,32 @@ void FailNthAllocation(int n) { g_failIn = n; }
 
 // --- windows ---
 int MessageBox(Window, const char16_t* text, const char16_t* caption, uint32_t) {
-  if (g_logging) Log("MessageBox " + Narrow(caption) + ": " + Narrow(text));
+  g_boxes.push_back(Narrow(caption) + ": " + Narrow(text));
   return IDOK;
 }
-LResult SendMessage(Window window, uint32_t message, WParam wParam, LParam) {
-  if (g_logging)
-    Log("SendMessage " + Id(window) + " " + std::to_string(message) + " " + std::to_string(wParam));
+LResult SendMessage(Window window, uint32_t message, WParam, LParam) {
+  if (window != nullptr && window == g_mainWindow && message == WM_CLOSE) g_closeAsked = true;
   return 0;
 }
 void SetTimer(Window window, uint32_t id, uint32_t ms) {
-  if (g_logging) Log("SetTimer " + Id(window) + " " + std::to_string(id) + " " + std::to_string(ms));
+  if (window != nullptr && window == g_mainWindow) g_timers[id] = ms;
 }
-void InvalidateRect(Window window, const Rect* rect, bool erase) {
-  std::string area = rect ? std::to_string(rect->right) + "x" + std::to_string(rect->bottom) : "all";
-  if (g_logging) Log("InvalidateRect " + Id(window) + " " + area + (erase ? " erase" : ""));
+void InvalidateRect(Window window, const Rect*, bool) { g_invalid.insert(Key(window)); }
+void UpdateWindow(Window window) {
+  if (g_invalid.erase(Key(window)) != 0) g_repaints[Key(window)]++;
 }
-void UpdateWindow(Window window) { Log("UpdateWindow " + Id(window)); }
 Rect GetClientRect(Window) { return g_clientRect; }
 Window GetDlgItem(Window parent, int id) {
   // A stable handle per (parent, id), distinct from every created window.
-  return reinterpret_cast<Window>(reinterpret_cast<uintptr_t>(parent) * 100000 + uintptr_t(id));
+  return reinterpret_cast<Window>(Key(parent) * 100000 + uintptr_t(id));
 }
-void SetWindowText(Window window, const char16_t* text) {
-  g_texts[reinterpret_cast<uintptr_t>(window)] = text;
-  if (g_logging) Log("SetWindowText " + Id(window) + " " + Narrow(text));
-}
-bool IsWindow(Window window) { return g_windows.count(reinterpret_cast<uintptr_t>(window)) != 0; }
-void DestroyWindow(Window window) {
-  g_windows.erase(reinterpret_cast<uintptr_t>(window));
-  if (g_logging) Log("DestroyWindow " + Id(window));
-}
+void SetWindowText(Window window, const char16_t* text) { g_texts[Key(window)] = text; }
+bool IsWindow(Window window) { return g_windows.count(Key(window)) != 0; }
+void DestroyWindow(Window window) { g_windows.erase(Key(window)); }
 Window CreateWindowEx(uint32_t, const char16_t* className, const char16_t*, uint32_t, int32_t, int32_t,
                       int32_t, int32_t, Window, int, void*) {
   Window w = NewWindow();
-  if (g_logging) Log("CreateWindowEx " + Narrow(className) + " " + Id(w));
+  g_classes[Key(w)] = Narrow(className);
   return w;
 }
 
@@ -142,20 +143,19 @@ uint32_t GetTickCount() { return g_tick; }
 
 // --- audio ---
 int StartCapture() {
-  if (g_logging) Log("StartCapture");
+  if (g_startCaptureResult == 0) g_capturing = true;
   return g_startCaptureResult;
 }
 uint32_t ResetInput() {
-  if (g_logging) Log("ResetInput");
+  g_capturing = false;
   return 0;
 }
 uint32_t PauseOutput() {
-  if (g_logging) Log("PauseOutput");
+  g_outputPaused = true;
   return 0;
 }
 int FillPlaybackBuffers(const int16_t* block) {
   g_fillCount++;
   for (auto& buffer : g_output) std::memcpy(buffer, block, sizeof buffer);
-  if (g_logging) Log("FillPlaybackBuffers");
   return 0;
 }
