@@ -16,11 +16,11 @@ namespace fakes {
 constexpr int32_t kOutputBuffers = 5;
 constexpr int32_t kOutputSamples = 16384;
 
-extern std::vector<std::string> g_boxes;           // "CAPTION: TEXT" of each message box shown
-extern bool g_closeAsked;                          // WM_CLOSE was sent to the main window
-extern std::map<uint32_t, uint32_t> g_timers;      // the main window's armed timers: id -> ms
-extern bool g_capturing;                           // StartCapture succeeded, no ResetInput since
-extern bool g_outputPaused;                        // PauseOutput was called
+extern std::vector<std::string> g_boxes;                  // "CAPTION: TEXT" of each message box shown
+extern bool g_closeAsked;                                 // WM_CLOSE was sent to the main window
+extern std::map<uint32_t, uint32_t> g_timers;             // the main window's armed timers: id -> ms
+extern bool g_capturing;                                  // StartCapture succeeded, no ResetInput since
+extern bool g_outputPaused;                               // PauseOutput was called
 extern uint32_t g_tick;                                   // what GetTickCount returns
 extern int g_startCaptureResult;                          // what StartCapture returns
 extern int32_t g_fillCount;                               // FillPlaybackBuffers calls
