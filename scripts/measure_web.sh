@@ -5,7 +5,8 @@
 # thread (silent frames, latency of a change) and the sound on a private
 # PulseAudio in each engine that runs here. Progress goes to standard error.
 #   scripts/measure_web.sh > section.md
-#   ZELVATRO_STORM_SECONDS (20) and ZELVATRO_PLAY_SECONDS (10) shorten a run;
+#   ZELVATRO_STORM_SECONDS (20), ZELVATRO_PLAY_SECONDS (10) and
+#   ZELVATRO_STARTS (15 pairs of start-ups) shorten a run;
 #   ZELVATRO_MEASURE=startup,storm,server picks the parts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,6 +30,9 @@ int main(void) {
     const image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, $0, 240 * 320 * 4), 240, 320);
     context.putImageData(image, 0, 0);
     window.minimalReadyAt = performance.now();
+    // The same offline treatment as the program's page: a worker that
+    // answers from its cache, registered once the frame is on screen.
+    requestAnimationFrame(() => setTimeout(() => navigator.serviceWorker.register('sw.js'), 0));
   }, pixels);
   return 0;
 }
@@ -39,6 +43,23 @@ cat > "$work/minimal/index.html" <<'HTML'
 <html lang="en"><head><meta charset="utf-8"><title>minimal</title></head>
 <body><canvas id="screen" width="240" height="320"></canvas><script src="minimal.js"></script></body></html>
 HTML
+cat > "$work/minimal/sw.js" <<'JS'
+const kCache = 'minimal-1';
+self.addEventListener('install', (event) => {
+  event.waitUntil(caches.open(kCache).then((cache) => cache.addAll(['./', 'minimal.js', 'minimal.wasm']))
+    .then(() => self.skipWaiting()));
+});
+self.addEventListener('activate', (event) => event.waitUntil(self.clients.claim()));
+self.addEventListener('fetch', (event) => {
+  if (event.request.method !== 'GET') return;
+  event.respondWith(caches.open(kCache).then((cache) => cache.match(event.request, { ignoreSearch: true }))
+    .then((hit) => hit || fetch(event.request)));
+});
+JS
+# Gzipped beside, as scripts/web.sh does for the program's files.
+for f in "$work"/minimal/*.html "$work"/minimal/*.js "$work"/minimal/*.wasm; do
+  gzip -9 -n -c "$f" > "$f.gz"
+done
 
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error) >&2
 node tests/web/measure.mjs "$work/minimal"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the web version into build/web/: index.html, the program's .js and
-# .wasm, the sound device's worklet, the web app manifest, the service
-# worker and the icons, with Debian's emscripten, and a gzipped FILE.gz
-# beside each file that compresses.
+# Builds the web version into build/web/: index.html, the page's script
+# (zelvatro.js, with the program's loader), the program's .wasm, the sound
+# device's worklet, the web app manifest, the service worker and the icons,
+# with Debian's emscripten, and a gzipped FILE.gz beside each file that
+# compresses.
 # Usage: web.sh [--serve [PORT]]; --serve then serves build/web/ on
 # 127.0.0.1 (port 8000 by default) until interrupted.
 set -euo pipefail
@@ -28,10 +29,17 @@ TARGET=zelvatro_web scripts/build_wasm.sh
 out=build/web
 rm -rf "$out.new"
 mkdir -p "$out.new"
+# The page's script is one file, so a start waits for one download and one
+# evaluation: its parts (sound, screen and input, the page, the patch's
+# controls) and then emscripten's loader, which starts the program.
+parts=(zelvatro-sound.js zelvatro-screen.js zelvatro-page.js patch-controls.js)
 for f in frontends/web/page/*; do
-  [ "$(basename "$f")" = sw.js ] || cp "$f" "$out.new/"
+  name=$(basename "$f")
+  [ "$name" = sw.js ] || [[ " ${parts[*]} " == *" $name "* ]] || cp "$f" "$out.new/"
 done
-cp build/wasm/web/zelvatro.js build/wasm/web/zelvatro.wasm packaging/font-notices.txt "$out.new/"
+(cd frontends/web/page && cat "${parts[@]}") > "$out.new/zelvatro.js"
+cat build/wasm/web/zelvatro.js >> "$out.new/zelvatro.js"
+cp build/wasm/web/zelvatro.wasm packaging/font-notices.txt "$out.new/"
 # A new build is a new offline cache.
 version=$(cat "$out.new"/* | sha256sum | cut -c1-16)
 sed "s/@VERSION@/$version/" frontends/web/page/sw.js > "$out.new/sw.js"

@@ -8,7 +8,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  appendFileSync, cpSync, existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync,
+  appendFileSync, cpSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync,
 } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -272,7 +272,7 @@ for (const engine of engines) {
       cpSync(webDir, dir, { recursive: true });
       // Sent as they are, so the edits below are what the browser gets.
       for (const f of readdirSync(dir)) if (f.endsWith('.gz')) rmSync(join(dir, f));
-      const scripts = ['zelvatro-page.js', 'zelvatro-sound.js'].filter((f) => existsSync(join(dir, f)));
+      const scripts = ['zelvatro.js'];
       const mark = (build) => {
         for (const f of scripts)
           appendFileSync(join(dir, f), `\nwindow.builds = (window.builds || []).concat('${build} ${f}');\n`);

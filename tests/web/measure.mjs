@@ -6,7 +6,7 @@
 // ZELVATRO_MEASURE=startup,storm,server picks the parts.
 import { spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir, cpus } from 'node:os';
+import { tmpdir, cpus, loadavg } from 'node:os';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
 import {
@@ -17,9 +17,13 @@ import { fillPatch, playOscillator, storm } from './storm.mjs';
 const minimalDir = process.argv[2];
 const stormSeconds = Number(process.env.ZELVATRO_STORM_SECONDS || 20);
 const playSeconds = Number(process.env.ZELVATRO_PLAY_SECONDS || 10);
-const kStarts = 15;
+const kStarts = Number(process.env.ZELVATRO_STARTS || 15);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const median = (v) => { const s = [...v].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+const quartiles = (v) => {
+  const s = [...v].sort((a, b) => a - b);
+  return `${s[Math.floor((s.length - 1) / 4)].toFixed(1)}-${s[Math.ceil(3 * (s.length - 1) / 4)].toFixed(1)}`;
+};
 const ms = (v) => `${v.toFixed(1)} ms`;
 const out = [];
 const say = (line = '') => out.push(line);
@@ -27,9 +31,9 @@ const log = (text) => process.stderr.write(`measure_web: ${text}\n`);
 
 // --- Start-up -------------------------------------------------------------------
 
-// Navigation to the first frame (the program) or to main (the minimal page),
-// in page milliseconds: cold in a fresh browser context, warm on a reload
-// (the program's from its service worker once it controls the page).
+// Navigation to the first frame, in page milliseconds: cold in a fresh
+// browser context, warm on a reload once the page's service worker controls
+// it (the program's and the minimal page's alike).
 async function startOnce(browser, url, readyExpression) {
   const context = await browser.createBrowserContext();
   try {
@@ -37,7 +41,7 @@ async function startOnce(browser, url, readyExpression) {
     await page.goto(url);
     const cold = await page.waitForFunction(readyExpression, { polling: 10 }).then((h) => h.jsonValue());
     await page.evaluate(async () => {
-      if (!window.zelvatro || !('serviceWorker' in navigator)) return;
+      if (!('serviceWorker' in navigator)) return;
       await navigator.serviceWorker.ready;
       if (!navigator.serviceWorker.controller)
         await new Promise((r) => navigator.serviceWorker.addEventListener('controllerchange', r, { once: true }));
@@ -55,26 +59,48 @@ async function measureStartUp() {
   const program = await startServer();
   const minimal = await startServer(minimalDir);
   const browser = await launchBrowser();
+  const loadBefore = loadavg();
   try {
-    // Alternated, so both see the same machine load.
-    const runs = { p: [], m: [] };
+    // In pairs, the order turned every round, so both see the same machine
+    // load; the ratio of each pair shows how steady the figure is.
+    const runs = [];
     for (let i = 0; i < kStarts; i++) {
-      runs.p.push(await startOnce(browser, program.url, 'window.zelvatro && window.zelvatro.readyAt'));
-      runs.m.push(await startOnce(browser, minimal.url, 'window.minimalReadyAt'));
+      const order = i % 2 ? ['m', 'p'] : ['p', 'm'];
+      const run = {};
+      for (const side of order) {
+        run[side] = side === 'p'
+          ? await startOnce(browser, program.url, 'window.zelvatro && window.zelvatro.readyAt')
+          : await startOnce(browser, minimal.url, 'window.minimalReadyAt');
+      }
+      runs.push(run);
     }
-    const pick = (list) => ({ cold: median(list.map((r) => r.cold)), warm: median(list.map((r) => r.warm)) });
-    const p = pick(runs.p);
-    const m = pick(runs.m);
-    say('### Start-up (headless Chromium, navigation to the first frame, median of ' + kStarts + ')');
+    const loadAfter = loadavg();
+    const row = (label, key, goal) => {
+      const p = runs.map((r) => r.p[key]);
+      const m = runs.map((r) => r.m[key]);
+      const ratios = runs.map((r) => r.p[key] / r.m[key]);
+      const range = (v) => `${Math.min(...v).toFixed(1)}-${Math.max(...v).toFixed(1)}`;
+      return `| ${label} | ${ms(median(p))} (${quartiles(p)}) | ${ms(median(m))} (${quartiles(m)}) | ` +
+        `**${(median(p) / median(m)).toFixed(2)}x** | ${median(ratios).toFixed(2)}x (${range(ratios)}) | ${goal} |`;
+    };
+    say(`### Start-up (headless Chromium, navigation to the first frame, ${kStarts} pairs)`);
     say();
-    say('| | Zelvatro | minimal emscripten page | ratio | goal |');
-    say('|---|---|---|---|---|');
-    say(`| cold (fresh profile) | ${ms(p.cold)} | ${ms(m.cold)} | ${(p.cold / m.cold).toFixed(2)}x | at most 1.5x |`);
-    say(`| warm (service worker; the minimal page from the HTTP cache) | ${ms(p.warm)} | ${ms(m.warm)} | ` +
-      `${(p.warm / m.warm).toFixed(2)}x | at most 1.3x |`);
+    say('Each column is the time from the start of navigation to the first frame on the canvas, by the page\'s own');
+    say('clock (`performance.now()` when the program has put its first frame, or the minimal page its frame),');
+    say('median and interquartile range. Cold: a fresh browser context (no HTTP cache, no compiled code, no');
+    say('service worker). Warm: a reload of that context once its service worker controls the page. Both pages');
+    say('come from the same server (`frontends/web/serve.mjs`, gzipped files, validators), and the minimal page');
+    say('gets a service worker of the same kind (its files cached at install, answered from the cache), registered');
+    say('after its frame as the program\'s is. The ratio is that of the medians (the goal\'s figure); beside it the');
+    say('median and range of the ratios of each pair.');
     say();
-    say('The sound device is made once the first frame is on screen (or at the first gesture), so the start');
-    say('does not wait for it.');
+    say('| | Zelvatro | minimal emscripten page | ratio | ratio per pair | goal |');
+    say('|---|---|---|---|---|---|');
+    say(row('cold (fresh context)', 'cold', 'at most 1.5x'));
+    say(row('warm (reload, from the service worker)', 'warm', 'at most 1.3x'));
+    say();
+    say(`Machine load (1-minute load average) ${loadBefore[0].toFixed(1)} before and ${loadAfter[0].toFixed(1)} after the runs ` +
+      `on ${cpus().length} threads.`);
     say();
   } finally {
     await browser.close();

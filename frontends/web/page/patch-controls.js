@@ -3,9 +3,9 @@
 // link opens it; the controls below the screen (Undo, Redo, Share, Save,
 // Open) and a file dropped on the page. The program reads and checks the
 // text itself (frontends/web/web_main.cpp); this file only changes its form.
-'use strict';
 
 (function () {
+  'use strict';
   const kMaxFileBytes = 65536;
 
   // --- The compact form ----------------------------------------------------------

@@ -5,7 +5,7 @@
 // files of another build.
 const kCache = 'zelvatro-@VERSION@';
 const kFiles = [
-  './', 'zelvatro-page.js', 'patch-controls.js', 'zelvatro-sound.js', 'zelvatro.js', 'zelvatro.wasm', 'audio-worklet.js',
+  './', 'zelvatro.js', 'zelvatro.wasm', 'audio-worklet.js',
   'manifest.webmanifest', 'icon-192.png', 'icon-512.png', 'font-notices.txt',
 ];
 

@@ -4,9 +4,9 @@
 // gives queue(event) for the program, note(text) for the page's line and
 // ended() once the program has ended. The page calls setUpAudio() once the
 // first frame is on screen.
-'use strict';
 
 window.ZelvatroSound = function (host) {
+  'use strict';
   const { queue, note } = host;
   const isEnded = host.ended;
   const kProgramRate = 22050;
