@@ -34,6 +34,9 @@ bool g_forcePresent = true;
 bool g_textEntry = false;
 Point g_lastPress = {-1, -1};
 std::vector<uint32_t> g_shown;
+// The shown screen as the canvas takes it, bytes R, G, B, 255: made here,
+// where the loop is compiled code from the first frame on, not on the page.
+std::vector<uint32_t> g_rgba;
 int16_t g_input[kMaxInputSamples];
 std::string g_stateText;
 std::string g_patchText;
@@ -41,8 +44,8 @@ std::string g_patchText;
 // The bodies below are JavaScript, which the C++ formatter would break.
 // clang-format off
 EM_JS(int, PageVisible, (), { return ZelvatroPage.visible() ? 1 : 0; });
-EM_JS(void, PagePresent, (const uint32_t* pixels, int count), {
-  ZelvatroPage.present(HEAPU32.subarray(pixels >> 2, (pixels >> 2) + count));
+EM_JS(void, PagePresent, (const uint32_t* rgba, int count), {
+  ZelvatroPage.present(new Uint8ClampedArray(HEAPU8.buffer, rgba, count * 4));
 });
 EM_ASYNC_JS(void, PageWait, (int timeout), { await ZelvatroPage.waitForEvent(timeout); });
 // Fills values (3 ints) or samples; returns the event's kind.
@@ -86,7 +89,11 @@ void Present() {
   if (!g_forcePresent && std::equal(pixels, pixels + count, g_shown.begin())) return;
   std::copy(pixels, pixels + count, g_shown.begin());
   g_forcePresent = false;
-  PagePresent(pixels, int(count));
+  // wasm memory is little-endian: 0xAABBGGRR lies as R, G, B, A.
+  std::transform(pixels, pixels + count, g_rgba.begin(), [](uint32_t p) {
+    return 0xff000000u | (p & 0xffu) << 16 | (p & 0xff00u) | (p >> 16 & 0xffu);
+  });
+  PagePresent(g_rgba.data(), int(count));
 }
 
 // Named keys as the page numbers them; the rest are letters, digits and space
@@ -230,6 +237,7 @@ void PatchChanged(const std::string& text) { PagePatchChanged(text.c_str()); }
 
 bool OpenPage(const FrontEndOptions&, std::string*) {
   g_shown.assign(size_t(kScreenWidth) * kScreenHeight, 0);
+  g_rgba.assign(g_shown.size(), 0);
   g_forcePresent = true;
   if (const PatchHooks* patches = ProgramPatches()) {
     if (char* link = PageStartLink()) {

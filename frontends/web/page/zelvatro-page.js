@@ -50,8 +50,8 @@
   const sound = window.ZelvatroSound({ queue, note, ended: () => ended });
   const screen = window.ZelvatroScreen({ queue, startAudio: () => sound.startAudio() });
 
-  function present(pixels) {
-    screen.present(pixels);
+  function present(rgba) {
+    screen.present(rgba);
     if (!window.zelvatro.readyAt) {
       window.zelvatro.readyAt = performance.now();
       // The sound device once the frame is on screen: its making blocks

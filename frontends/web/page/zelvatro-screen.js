@@ -47,27 +47,9 @@ window.ZelvatroScreen = function (host) {
     query.addEventListener('change', () => { fit(); watchRatio(); }, { once: true });
   })();
 
-  // pixels: 240 x 320 values 0x00RRGGBB. One store per pixel where the
-  // machine is little-endian (the image's bytes R, G, B, A as one value):
-  // the first frame's copy runs before the engine has optimised this loop.
-  const littleEndian = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
-  const image32 = new Uint32Array(image.data.buffer);
-  function present(pixels) {
-    if (littleEndian) {
-      for (let i = 0; i < pixels.length; i++) {
-        const p = pixels[i];
-        image32[i] = 0xff000000 | ((p & 255) << 16) | (p & 0xff00) | ((p >>> 16) & 255);
-      }
-    } else {
-      const data = image.data;
-      for (let i = 0, j = 0; i < pixels.length; i++, j += 4) {
-        const p = pixels[i];
-        data[j] = (p >>> 16) & 255;
-        data[j + 1] = (p >>> 8) & 255;
-        data[j + 2] = p & 255;
-        data[j + 3] = 255;
-      }
-    }
+  // rgba: the 240 x 320 pixels as the canvas takes them (bytes R, G, B, A).
+  function present(rgba) {
+    image.data.set(rgba);
     context2d.putImageData(image, 0, 0);
   }
 
