@@ -1,6 +1,8 @@
-// Recording doubles of the evaluator and the output device, so the panel
-// tests see exactly which of them each control calls and in what order.
+// Doubles of the evaluator and the output device that keep the state the
+// real ones leave: what was evaluated, and whether the output runs.
 #include "doubles.h"
+
+#include <cstring>
 
 #include "audio/audio.h"
 #include "state/model.h"
@@ -10,11 +12,21 @@
 #include "resources/ids.h"
 
 namespace doubles {
-std::vector<std::string> g_calls;
+int g_evaluations = 0;
+Module g_heard[kMaxModules];
+bool g_outputRunning = false;
+bool g_restartedFresh = false;
 bool g_incomplete = false;
 }  // namespace doubles
 
-using doubles::g_calls;
+using namespace doubles;
+
+namespace {
+// Whether the table still holds what the last complete evaluation read.
+bool HeardIsCurrent() {
+  return g_evaluations > 0 && std::memcmp(g_heard, g_modules, sizeof(Module) * size_t(g_moduleCount)) == 0;
+}
+}  // namespace
 
 static void RepaintPanel() {
   if (g_panel == nullptr) return;
@@ -23,7 +35,6 @@ static void RepaintPanel() {
 }
 
 void HaltIncompletePatch() {
-  g_calls.push_back("halt");
   if (g_playing) {
     PauseOutput();
     g_playing = false;
@@ -34,20 +45,23 @@ void HaltIncompletePatch() {
 }
 
 void EvaluatePatch() {
-  g_calls.push_back("evaluate");
-  if (doubles::g_incomplete) {
+  g_evaluations++;
+  if (g_incomplete) {
+    std::memset(g_heard, 0, sizeof g_heard);
     HaltIncompletePatch();
     return;
   }
+  std::memcpy(g_heard, g_modules, sizeof(Module) * size_t(g_moduleCount));
   RepaintPanel();
 }
 
 uint32_t PauseOutput() {
-  g_calls.push_back("pause");
+  g_outputRunning = false;
   return 0;
 }
 
 uint32_t RestartOutput() {
-  g_calls.push_back("restart");
+  g_outputRunning = true;
+  g_restartedFresh = HeardIsCurrent();
   return 0;
 }

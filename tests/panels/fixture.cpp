@@ -111,7 +111,9 @@ void PanelTest::SetUp() {
   g_playing = false;
   g_panel = nullptr;
   BuildTable();
-  doubles::g_calls.clear();
+  doubles::g_evaluations = 0;
+  std::memset(doubles::g_heard, 0, sizeof doubles::g_heard);
+  doubles::g_outputRunning = doubles::g_restartedFresh = false;
   doubles::g_incomplete = false;
   main_ = CreateWindowEx(0, u"PanelTestMain", u"Zelvatro", WS_VISIBLE, kUseDefault, kUseDefault, kUseDefault,
                          kUseDefault, nullptr, 0, nullptr);
@@ -152,11 +154,4 @@ std::string PanelTest::Text(Window window) const {
 void PanelTest::SendCommand(int id) {
   SendMessage(g_panel, WM_COMMAND, MakeWParam(uint16_t(id), 0), WindowParam(Child(id)));
   PumpPendingMessages();
-}
-
-std::string PanelTest::Calls() {
-  std::string all;
-  for (const std::string& c : doubles::g_calls) all += (all.empty() ? "" : ",") + c;
-  doubles::g_calls.clear();
-  return all;
 }

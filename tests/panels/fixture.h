@@ -36,8 +36,8 @@ class PanelTest : public ::testing::Test {
   Rect ControlRect(Window control) const;
   std::string Text(Window window) const;
   void SendCommand(int id);
-  // The evaluator and output calls since the last Calls(), comma separated.
-  std::string Calls();
+  // A record as the last complete evaluation read it: what sounds.
+  static const Module& Heard(int index) { return doubles::g_heard[index]; }
 
   Window main_ = nullptr;
 };

@@ -1,5 +1,7 @@
 // What all seven panels share: caption, Play and Help buttons, outline,
 // colours, and the Play/Stop sequence.
+#include <cstring>
+
 #include "fixture.h"
 #include "panels/automation.h"
 #include "panels/panels.h"
@@ -70,31 +72,37 @@ TEST_P(FrameTest, ControlColours) {
   DeleteSurface(surface);
 }
 
+// Play restarts the output on a fresh evaluation of the patch as it stands.
 TEST_P(FrameTest, PlayEvaluatesThenRestartsAndStopOnlyPauses) {
   Open(GetParam().index);
-  Calls();
+  g_modules[kVolume4].param = 73;  // a change no evaluation has seen yet
   SendCommand(IDC_PLAY);
-  EXPECT_EQ(Calls(), "evaluate,restart");
   EXPECT_TRUE(g_playing);
+  EXPECT_TRUE(doubles::g_outputRunning);
+  EXPECT_TRUE(doubles::g_restartedFresh) << "the output restarted on a stale block";
+  EXPECT_EQ(Heard(kVolume4).param, 73);
   EXPECT_EQ(Text(Child(IDC_PLAY)), "Stop");
+  const int evaluations = doubles::g_evaluations;
   SendCommand(IDC_PLAY);
-  EXPECT_EQ(Calls(), "pause");
   EXPECT_FALSE(g_playing);
+  EXPECT_FALSE(doubles::g_outputRunning);
+  EXPECT_EQ(doubles::g_evaluations, evaluations) << "Stop evaluated";
   EXPECT_EQ(Text(Child(IDC_PLAY)), "Play");
 }
 
 TEST_P(FrameTest, PlayOnAnIncompletePatchLeavesDots) {
   Open(GetParam().index);
-  Calls();
   doubles::g_incomplete = true;
   SendCommand(IDC_PLAY);
-  EXPECT_EQ(Calls(), "evaluate,halt,pause");
   EXPECT_FALSE(g_playing);
+  EXPECT_FALSE(doubles::g_outputRunning);
   EXPECT_EQ(Text(Child(IDC_PLAY)), "....");
   // Pressed again it plays once the patch is whole.
   doubles::g_incomplete = false;
   SendCommand(IDC_PLAY);
-  EXPECT_EQ(Calls(), "evaluate,restart");
+  EXPECT_TRUE(g_playing);
+  EXPECT_TRUE(doubles::g_outputRunning);
+  EXPECT_TRUE(doubles::g_restartedFresh);
   EXPECT_EQ(Text(Child(IDC_PLAY)), "Stop");
 }
 
@@ -126,7 +134,7 @@ static void DriveHelpDialog() {
 TEST_P(FrameTest, HelpShowsTheKindsDialogUntilDone) {
   SetProgramResources(ProgramResources());
   Open(GetParam().index);
-  Calls();
+  const int evaluations = doubles::g_evaluations;
   g_helpTurn = 0;
   SetIdleHook(DriveHelpDialog);
   SendCommand(IDC_HELP);
@@ -137,14 +145,18 @@ TEST_P(FrameTest, HelpShowsTheKindsDialogUntilDone) {
   EXPECT_EQ(g_helpAfterEscape, g_helpOpen) << "Escape closed it";
   EXPECT_EQ(g_helpTurn, 2);
   EXPECT_TRUE(CollectState()["modal"].is_null());
-  EXPECT_EQ(Calls(), "");
+  EXPECT_EQ(doubles::g_evaluations, evaluations);
+  EXPECT_FALSE(g_playing);
+  EXPECT_FALSE(doubles::g_outputRunning);
 }
 
 TEST_P(FrameTest, UnknownCommandIsAnsweredZero) {
   Open(GetParam().index);
-  Calls();
+  const int evaluations = doubles::g_evaluations;
   EXPECT_EQ(SendMessage(g_panel, WM_COMMAND, 4242, 0), 0);
-  EXPECT_EQ(Calls(), "");
+  EXPECT_EQ(doubles::g_evaluations, evaluations);
+  EXPECT_FALSE(g_playing);
+  EXPECT_EQ(Text(Child(IDC_PLAY)), "Play");
 }
 
 // Ink pixels of a text drawn alone in the small font, with nothing to clip it.
@@ -255,17 +267,20 @@ TEST_F(FrameStateTest, StateNamesThePanelAndItsPlayText) {
   EXPECT_EQ(state["panel"]["play"], "Stop");
 }
 
-// Only the Speaker panel evaluates when it opens; the Oscillator's evaluations
-// come from its number boxes' change notifications.
+// The Speaker panel's trace and the Oscillator's boxes (through their change
+// notifications) show a fresh evaluation when they open; the other panels
+// show the blocks as they are.
 TEST_F(FrameStateTest, EvaluationsWhenPanelsOpen) {
   struct Case {
     int index;
-    const char* calls;
+    bool evaluates;
   };
-  for (Case c : {Case{kSpeaker, "evaluate"}, Case{kOsc4, "evaluate,evaluate"}, Case{kAdder, ""},
-                 Case{kMultiplier, ""}, Case{kNoise, ""}, Case{kMicrophone, ""}, Case{kVolume4, ""}}) {
-    Calls();
+  for (Case c : {Case{kSpeaker, true}, Case{kOsc4, true}, Case{kAdder, false}, Case{kMultiplier, false},
+                 Case{kNoise, false}, Case{kMicrophone, false}, Case{kVolume4, false}}) {
+    SCOPED_TRACE(c.index);
+    std::memset(doubles::g_heard, 0, sizeof doubles::g_heard);
+    g_modules[kOsc4].param = 4 + c.index;  // a change only an evaluation sees
     Open(c.index);
-    EXPECT_EQ(Calls(), c.calls) << c.index;
+    EXPECT_EQ(Heard(kOsc4).param, c.evaluates ? 4 + c.index : 0);
   }
 }

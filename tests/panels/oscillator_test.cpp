@@ -16,8 +16,9 @@ class OscillatorTest : public PanelTest {
     g_modules[kOsc600].phase = phase;
     g_modules[kOsc600].waveform = waveform;
     Open(kOsc600);
-    Calls();
   }
+  // What sounds: the Oscillator as the last evaluation read it.
+  const Module& Heard() { return PanelTest::Heard(kOsc600); }
   // The phase slider shares IDC_KNOB with the frequency slider, which
   // GetDlgItem finds first; the platform's window list tells them apart.
   Window PhaseKnob() {
@@ -129,7 +130,7 @@ TEST_F(OscillatorTest, TypedFrequencies) {
     EXPECT_EQ(Frequency(), c.stored);
     EXPECT_EQ(Position(FrequencyKnob()), c.position);
     EXPECT_EQ(Text(Child(IDC_FREQ_EDIT)), Narrow(c.text));
-    EXPECT_EQ(Calls(), "evaluate");
+    EXPECT_EQ(Heard().param, c.stored);
   }
 }
 
@@ -139,7 +140,8 @@ TEST_F(OscillatorTest, EmptyBoxesChangeNothing) {
   Type(IDC_PHASE_EDIT, u"");
   EXPECT_EQ(Frequency(), 600);
   EXPECT_EQ(g_modules[kOsc600].phase, 90);
-  EXPECT_EQ(Calls(), "");
+  EXPECT_EQ(Heard().param, 600);
+  EXPECT_EQ(Heard().phase, 90);
 }
 
 TEST_F(OscillatorTest, TypedPhaseIsLimitedTo360) {
@@ -148,13 +150,13 @@ TEST_F(OscillatorTest, TypedPhaseIsLimitedTo360) {
   EXPECT_EQ(g_modules[kOsc600].phase, 360);
   EXPECT_EQ(Position(PhaseKnob()), 360);
   EXPECT_EQ(Text(Child(IDC_PHASE_EDIT)), "400");
+  EXPECT_EQ(Heard().phase, 360);
   Type(IDC_PHASE_EDIT, u"90");
   EXPECT_EQ(g_modules[kOsc600].phase, 90);
-  EXPECT_EQ(Calls(), "evaluate,evaluate");
+  EXPECT_EQ(Heard().phase, 90);
 }
 
-// Choosing a range only changes the factor of the next move; the box's own
-// change notification evaluates a second time.
+// Choosing a range only changes the factor of the next move.
 TEST_F(OscillatorTest, RangeThenSliderGives4500) {
   OpenAt(440);
   ASSERT_TRUE(Checked(IDC_RANGE_X10));
@@ -167,12 +169,12 @@ TEST_F(OscillatorTest, RangeThenSliderGives4500) {
   EXPECT_FALSE(Checked(IDC_RANGE_X10));
   EXPECT_EQ(Frequency(), 440);
   EXPECT_EQ(Position(FrequencyKnob()), 44);
-  EXPECT_EQ(Calls(), "");
+  EXPECT_EQ(Heard().param, 440);
   Slide(FrequencyKnob(), 45);
   EXPECT_EQ(Frequency(), 4500);
   EXPECT_EQ(Text(Child(IDC_FREQ_EDIT)), "4500");
   EXPECT_EQ(Position(FrequencyKnob()), 45);
-  EXPECT_EQ(Calls(), "evaluate,evaluate");
+  EXPECT_EQ(Heard().param, 4500);
 }
 
 TEST_F(OscillatorTest, SlidersWriteTheBoxes) {
@@ -180,14 +182,17 @@ TEST_F(OscillatorTest, SlidersWriteTheBoxes) {
   Slide(FrequencyKnob(), 77);
   EXPECT_EQ(Frequency(), 77);
   EXPECT_EQ(Text(Child(IDC_FREQ_EDIT)), "77");
+  EXPECT_EQ(Heard().param, 77);
   Slide(PhaseKnob(), 270);
   EXPECT_EQ(g_modules[kOsc600].phase, 270);
   EXPECT_EQ(Text(Child(IDC_PHASE_EDIT)), "270");
   EXPECT_EQ(Position(PhaseKnob()), 270);
-  EXPECT_EQ(Calls(), "evaluate,evaluate,evaluate,evaluate");
+  EXPECT_EQ(Heard().phase, 270);
   // A scroll message from some other window does nothing.
+  const int evaluations = doubles::g_evaluations;
   EXPECT_EQ(SendMessage(g_panel, WM_HSCROLL, TB_THUMBTRACK, WindowParam(Child(IDC_PLAY))), 0);
-  EXPECT_EQ(Calls(), "");
+  EXPECT_EQ(doubles::g_evaluations, evaluations);
+  EXPECT_EQ(Frequency(), 77);
 }
 
 // A tap on each radio, as the user picks a waveform by its label.
@@ -205,16 +210,17 @@ TEST_F(OscillatorTest, WaveformRadiosStoreTheirCodes) {
     InjectPointer(WM_LBUTTONUP, centre.x, centre.y);
     PumpPendingMessages();
     EXPECT_EQ(g_modules[kOsc600].waveform, c.code);
+    EXPECT_EQ(Heard().waveform, c.code);
     for (int id : {IDC_SINE, IDC_SQUARE, IDC_TRIANGLE}) EXPECT_EQ(Checked(id), id == c.id) << id;
-    EXPECT_EQ(Calls(), "evaluate");
   }
 }
 
 TEST_F(OscillatorTest, RangeRadiosAreNotCommands) {
   OpenAt(600);
+  const int evaluations = doubles::g_evaluations;
   SendCommand(IDC_RANGE_X100);
   EXPECT_EQ(Frequency(), 600);
-  EXPECT_EQ(Calls(), "");
+  EXPECT_EQ(doubles::g_evaluations, evaluations);
 }
 
 // The colour answer gives every control the small font except the two number

@@ -37,7 +37,7 @@ TEST_F(SpeakerTest, ZoomRedrawsTheTraceAndDoesNotEvaluate) {
   for (int k = 0; k < 239; k++) g_modules[0].samples[k * 8] = 1000;
   Open(kSpeaker);
   EXPECT_EQ(Pixel(102, 28), kBlack);
-  Calls();
+  const int evaluations = doubles::g_evaluations;
   SendMessage(g_panel, WM_COMMAND, IDC_ZOOM_X8, 0);
   EXPECT_EQ(g_modules[0].param, 8);
   EXPECT_EQ(Pixel(102, 28), kGreen);
@@ -45,7 +45,7 @@ TEST_F(SpeakerTest, ZoomRedrawsTheTraceAndDoesNotEvaluate) {
   SendMessage(g_panel, WM_COMMAND, IDC_ZOOM_X32, 0);
   EXPECT_EQ(g_modules[0].param, 32);
   EXPECT_EQ(Pixel(102, 28), kBlack);
-  EXPECT_EQ(Calls(), "");
+  EXPECT_EQ(doubles::g_evaluations, evaluations);
   EXPECT_EQ(Text(Child(IDC_PLAY)), "Play");
 }
 

@@ -94,12 +94,13 @@ TEST_F(VolumeTest, SliderShowsTheLevelAndTheTraceIsTheLowerHalf) {
 
 TEST_F(VolumeTest, EveryMoveStoresAndEvaluates) {
   Open(kVolume4);
-  Calls();
   for (int position : {80, 0, 100, 50}) {
     Slide(position);
     EXPECT_EQ(g_modules[kVolume4].param, position);
-    EXPECT_EQ(Calls(), "evaluate");
+    EXPECT_EQ(Heard(kVolume4).param, position);
   }
+  SendMessage(Slider(), TBM_SETPOS, 1, 20);  // moved, but the message names another window
   EXPECT_EQ(SendMessage(g_panel, WM_HSCROLL, TB_THUMBTRACK, WindowParam(Child(IDC_PLAY))), 0);
-  EXPECT_EQ(Calls(), "");
+  EXPECT_EQ(g_modules[kVolume4].param, 50);
+  EXPECT_EQ(Heard(kVolume4).param, 50);
 }
