@@ -56,4 +56,12 @@ inline v128_t TruncateSmall(v128_t x) {
   const v128_t magic = wasm_f32x4_splat(12582912.0f);
   return wasm_i32x4_sub(wasm_f32x4_add(wasm_f32x4_trunc(x), magic), magic);
 }
+
+// A value the compiler must take as it is. A widening of int16 lanes that it
+// sees converted to float it merges into one conversion from int16, which it
+// then makes lane by lane, eight times the instructions.
+inline v128_t Opaque(v128_t x) {
+  __asm__("" : "+r"(x));
+  return x;
+}
 #endif

@@ -79,8 +79,8 @@ BLOCK_STEPS void VolumeSteps(const int16_t* in, int16_t* out, float gain) {
   };
   for (int32_t i = 0; i < kSamplesPerBlock; i += 8) {
     const v128_t x = wasm_v128_load(in + i);
-    wasm_v128_store(out + i, wasm_i16x8_narrow_i32x4(level(wasm_i32x4_extend_low_i16x8(x)),
-                                                     level(wasm_i32x4_extend_high_i16x8(x))));
+    wasm_v128_store(out + i, wasm_i16x8_narrow_i32x4(level(Opaque(wasm_i32x4_extend_low_i16x8(x))),
+                                                     level(Opaque(wasm_i32x4_extend_high_i16x8(x)))));
   }
 }
 #else
@@ -96,6 +96,16 @@ BLOCK_STEPS void VolumeSteps(const int16_t* in, int16_t* out, float gain) {
 
 BLOCK_LOOP(VolumeLoop, VolumeSteps, (const int16_t* in, int16_t* out, float gain), (in, out, gain))
 
+#ifdef __wasm_simd128__
+// The web build with SIMD: the saturating sum is the int32 sum clamped to
+// -32768..32767, and the maximum with -32767 makes the lower bound exact.
+BLOCK_STEPS void AdderSteps(const int16_t* a, const int16_t* b, int16_t* out) {
+  const v128_t low = wasm_i16x8_splat(-kAdderLimit);
+  for (int32_t i = 0; i < kSamplesPerBlock; i += 8)
+    wasm_v128_store(out + i,
+                    wasm_i16x8_max(wasm_i16x8_add_sat(wasm_v128_load(a + i), wasm_v128_load(b + i)), low));
+}
+#else
 BLOCK_STEPS void AdderSteps(const int16_t* a, const int16_t* b, int16_t* out) {
   for (int32_t i = 0; i < kSamplesPerBlock; i++) {
     int32_t s = int32_t(a[i]) + int32_t(b[i]);
@@ -104,6 +114,7 @@ BLOCK_STEPS void AdderSteps(const int16_t* a, const int16_t* b, int16_t* out) {
     out[i] = int16_t(s);
   }
 }
+#endif
 BLOCK_LOOP(AdderLoop, AdderSteps, (const int16_t* a, const int16_t* b, int16_t* out), (a, b, out))
 
 // The normalised product put back on the chosen scale: r = a b scale + offset,
