@@ -20,8 +20,6 @@
 #include "platform/core/window.h"
 #include "resources/ids.h"
 
-ShellActivateInfo g_shellActivateInfo{};
-
 namespace {
 
 constexpr int32_t kSmallFontHeight = 8;
@@ -155,11 +153,6 @@ LResult OnPaint(Window window) {
   return 0;
 }
 
-LResult OnSettingChange(Window window, WParam wParam, LParam lParam) {
-  HandleSettingChange(window, wParam, lParam, &g_shellActivateInfo);
-  return 0;
-}
-
 LResult OnTimer() {
   OnCaptureTimer();
   return 0;
@@ -186,7 +179,6 @@ LResult MainWndProc(Window window, uint32_t message, WParam wParam, LParam lPara
     case WM_CREATE: return OnCreate(window);
     case WM_DESTROY: return OnDestroy();
     case WM_PAINT: return OnPaint(window);
-    case WM_SETTINGCHANGE: return OnSettingChange(window, wParam, lParam);
     case WM_COMMAND: return OnCommand(window, wParam, lParam);
     case WM_TIMER: return OnTimer();
     case MM_WIM_DATA: return OnWaveIn(lParam);

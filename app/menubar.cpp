@@ -37,11 +37,7 @@ Window CreateMenuBar(Window parent) {
   MenuBarInfo info{};
   info.size = sizeof(MenuBarInfo);
   info.parent = parent;
-  info.flags = 0;
   info.toolbarId = IDR_MENUBAR;
-  info.instance = g_instance;
-  info.bitmapId = 0;
-  info.bitmapImages = 0;
   if (!ShellCreateMenuBar(&info)) return nullptr;
   return info.menuBar;
 }

@@ -16,7 +16,6 @@
 #include "platform/core/window.h"
 #include "resources/ids.h"
 
-Instance g_instance = nullptr;
 Icon* g_programIcon = nullptr;
 
 namespace {
@@ -87,9 +86,6 @@ void RegisterStateHooks() {
   AddStateHook(PanelStateJson);
 }
 
-// The low bit asks the platform to bring the window's owned windows up too.
-void BringToFront(Window window) { SetForegroundWindow(Window(uintptr_t(window) | 1)); }
-
 // A release ends a drag (a move, a link, a slider); Return and Tab end a typed value.
 bool EndsEdit(const Message& m) {
   if (m.message == WM_LBUTTONUP) return true;
@@ -98,12 +94,11 @@ bool EndsEdit(const Message& m) {
 
 }  // namespace
 
-bool InitInstance(Instance instance, int showCommand) {
-  g_instance = instance;
+bool InitInstance(int showCommand) {
   LoadClassStrings();
   Window running = FindWindow(g_mainClassName, g_windowTitle);
   if (running) {
-    BringToFront(running);
+    SetForegroundWindow(running);
     return false;
   }
   RegisterClasses();
@@ -115,9 +110,9 @@ bool InitInstance(Instance instance, int showCommand) {
   return true;
 }
 
-int WinMain(Instance instance, Instance, const char*, int showCommand) {
+int WinMain(int showCommand) {
   RegisterStateHooks();
-  if (!InitInstance(instance, showCommand)) return 0;
+  if (!InitInstance(showCommand)) return 0;
   AccelTable* accelerators = LoadAccelerators(IDR_ACCEL);
   AccelTable* documentKeys = LoadAccelerators(IDR_DOCUMENT_ACCEL);
   Message message;
@@ -126,7 +121,6 @@ int WinMain(Instance instance, Instance, const char*, int showCommand) {
     if (message.message == WM_LBUTTONDOWN) CommitEdit();
     if (TranslateAccelerator(message.window, accelerators, &message)) continue;
     if (TranslateAccelerator(g_mainWindow, documentKeys, &message)) continue;
-    TranslateMessage(&message);
     DispatchMessage(&message);
     if (message.message == WM_LBUTTONDOWN)
       NoteSelection();

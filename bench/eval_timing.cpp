@@ -186,7 +186,7 @@ int main() {
     return 1;
   }
   SetIdleHook(MeasureOnce);
-  const int code = WinMain(nullptr, nullptr, "", 1);
+  const int code = WinMain(1);
   StopWaveBackend();
   ShutdownPlatform();
   return code;

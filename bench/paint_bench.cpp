@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   SetIdleHook(RunBenchmarksOnce);
-  int code = WinMain(nullptr, nullptr, "", 1);
+  int code = WinMain(1);
   StopWaveBackend();
   ShutdownPlatform();
   benchmark::Shutdown();

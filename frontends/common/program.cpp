@@ -20,7 +20,7 @@ void Setup() {
 
 // A refused start file ends the start with its message and code 2.
 int Run() {
-  int code = WinMain(nullptr, nullptr, "", 1);
+  int code = WinMain(1);
   if (StartRefusal().empty()) return code;
   std::fprintf(stderr, "zelvatro: %s\n", EscapedForMessage(StartRefusal()).c_str());
   return 2;

@@ -209,11 +209,6 @@ bool GetMessage(Message* message) {
   }
 }
 
-bool TranslateMessage(const Message*) {
-  // Injected keys come with their characters already, so nothing is made here.
-  return false;
-}
-
 LResult DispatchMessage(const Message* message) {
   if (!message || !message->window) return 0;
   WindowRec* rec = FindRec(message->window);

@@ -281,11 +281,9 @@ Window FindWindow(const char16_t* className, const char16_t* title) {
 }
 
 void SetForegroundWindow(Window window) {
-  // The lowest bit asks for the window with its owned windows; ours come along anyway.
-  Window handle = reinterpret_cast<Window>(uintptr_t(window) & ~uintptr_t(1));
-  WindowRec* rec = TopLevelOf(FindRec(handle));
+  WindowRec* rec = TopLevelOf(FindRec(window));
   if (!rec) {
-    if (g_remoteRaise && handle) g_remoteRaise(handle);
+    if (g_remoteRaise && window) g_remoteRaise(window);
     return;
   }
   PlaceOnTop(rec);

@@ -25,7 +25,6 @@ enum : uint32_t {
   WM_QUIT = 0x0012,
   WM_ERASEBKGND = 0x0014,  // wParam: Surface*
   WM_SHOWWINDOW = 0x0018,
-  WM_SETTINGCHANGE = 0x001A,
   WM_SETFONT = 0x0030,  // wParam: Font*
   WM_KEYDOWN = 0x0100,  // wParam: virtual key (VK_*), lParam: modifier bits (kMod*)
   WM_KEYUP = 0x0101,
@@ -157,7 +156,6 @@ void PostQuitMessage(int code);
 // Blocks without spinning until a message is available; false on WM_QUIT
 // (message->wParam then holds the code).
 bool GetMessage(Message* message);
-bool TranslateMessage(const Message* message);
 LResult DispatchMessage(const Message* message);
 LResult DefWindowProc(Window window, uint32_t message, WParam wParam, LParam lParam);
 // Runs queued messages until the queue is empty and no timer is due, without blocking.

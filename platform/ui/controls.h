@@ -96,12 +96,4 @@ enum : WParam { BST_UNCHECKED = 0, BST_CHECKED = 1 };
 enum : WParam { IMAGE_BITMAP = 0, IMAGE_ICON = 1 };
 
 // Trackbar scroll codes (low 16 bits of WM_HSCROLL's wParam).
-enum : uint16_t {
-  TB_LINEUP = 0,
-  TB_LINEDOWN = 1,
-  TB_PAGEUP = 2,
-  TB_PAGEDOWN = 3,
-  TB_THUMBPOSITION = 4,
-  TB_THUMBTRACK = 5,
-  TB_ENDTRACK = 8,
-};
+enum : uint16_t { TB_THUMBTRACK = 5, TB_ENDTRACK = 8 };

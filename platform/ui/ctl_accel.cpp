@@ -49,5 +49,3 @@ bool TranslateAccelerator(Window target, AccelTable* table, const Message* messa
     }
   return false;
 }
-
-bool HandleSettingChange(Window window, WParam, LParam, ShellActivateInfo*) { return IsWindow(window); }

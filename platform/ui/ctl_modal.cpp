@@ -69,7 +69,6 @@ void RunModal(ModalRecord* record, Window owner) {
       break;
     }
     if (record->filter && record->filter(record, message)) continue;
-    TranslateMessage(&message);
     DispatchMessage(&message);
   }
   g_modals.erase(std::find(g_modals.begin(), g_modals.end(), record));

@@ -7,12 +7,8 @@
 struct MenuBarInfo {
   uint32_t size;  // sizeof(MenuBarInfo)
   Window parent;
-  uint32_t flags;
   uint16_t toolbarId;  // data resource with the 18-byte bar definition
-  void* instance;
-  int32_t bitmapId;
-  int32_t bitmapImages;
-  Window menuBar;  // out: the new bar
+  Window menuBar;      // out: the new bar
 };
 // Builds the bar over the bottom 26 rows of the screen from the definition and
 // its menu resource. Returns false when it cannot.
@@ -49,11 +45,3 @@ AccelTable* LoadAccelerators(int resourceId);
 // entry matches WM_KEYDOWN of its key with exactly its Ctrl, Shift and Alt
 // modifiers; any other entry matches WM_CHAR of its character.
 bool TranslateAccelerator(Window target, AccelTable* table, const Message* message);
-
-struct ShellActivateInfo {
-  uint32_t size;
-  Window lastFocus;
-  uint32_t flags;
-};
-// There is no soft input panel to make room for, so nothing moves; true for a window.
-bool HandleSettingChange(Window window, WParam wParam, LParam lParam, ShellActivateInfo* info);

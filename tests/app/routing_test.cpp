@@ -27,7 +27,7 @@ class MainWindow : public testing::Test {
     RegisterControlClasses();
     std::string error;
     ASSERT_TRUE(StartWaveBackend(&kVirtualWave, WaveOptions{}, &error)) << error;
-    ASSERT_TRUE(InitInstance(nullptr, 1));
+    ASSERT_TRUE(InitInstance(1));
     PumpPendingMessages();
   }
   static void TearDownTestSuite() {

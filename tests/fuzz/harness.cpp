@@ -571,7 +571,7 @@ uint64_t RunFuzzSession(ChoiceSource* source, uint64_t maxEvents, bool watchdog)
   std::thread guard;
   if (watchdog) guard = std::thread(Watchdog);
   SetIdleHook(FuzzIdle);
-  WinMain(nullptr, nullptr, "", 1);
+  WinMain(1);
   g_sessionOver = true;
   if (guard.joinable()) guard.join();
   if (const char* path = std::getenv("ZELVATRO_FUZZ_SCRIPT"); path && *path) {

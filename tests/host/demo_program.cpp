@@ -96,7 +96,6 @@ int Run() {
   UpdateWindow(g_main);
   Message m;
   while (GetMessage(&m)) {
-    TranslateMessage(&m);
     DispatchMessage(&m);
   }
   return int(m.wParam);

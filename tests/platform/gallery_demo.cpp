@@ -52,7 +52,7 @@ void Create(const char16_t* cls, const char16_t* text, uint32_t style, int x, in
 }
 
 void CreateBar() {
-  MenuBarInfo info{sizeof(MenuBarInfo), g_main, 0, kBarDefinition, nullptr, 0, 0, nullptr};
+  MenuBarInfo info{sizeof(MenuBarInfo), g_main, kBarDefinition, nullptr};
   if (!ShellCreateMenuBar(&info)) return;
   CommandBarAddBitmap(info.menuBar, kStdSmallColorBitmaps, 0, 16, 16);
   CommandBarAddBitmap(info.menuBar, kTwoImages, 0, 16, 16);
@@ -140,7 +140,6 @@ int Run() {
   Message m;
   while (GetMessage(&m)) {
     if (TranslateAccelerator(m.window, keys, &m)) continue;
-    TranslateMessage(&m);
     DispatchMessage(&m);
   }
   DeleteBrush(g_panelBrush);

@@ -117,8 +117,7 @@ TEST_F(PlatformTest, TextFindAndForeground) {
   EXPECT_EQ(FindWindow(kRecClass, u"Alpha"), a);
   EXPECT_EQ(FindWindow(nullptr, u"Beta"), b);
   EXPECT_EQ(FindWindow(u"NoSuchClass", nullptr), nullptr);
-  // The lowest bit asks for the window with its owned windows.
-  SetForegroundWindow(reinterpret_cast<Window>(uintptr_t(a) | 1));
+  SetForegroundWindow(a);
   EXPECT_EQ(GetForegroundWindow(), a);
   SetWindowText(a, u"Gamma");
   char16_t buffer[4];
@@ -143,7 +142,7 @@ TEST_F(PlatformTest, UnknownWindowsAreAskedOfTheRemoteHooks) {
   SetRemoteWindowHooks(RemoteFind, RemoteRaise);
   EXPECT_EQ(FindWindow(kRecClass, u"Local"), local);
   EXPECT_EQ(FindWindow(kRecClass, u"Elsewhere"), g_remoteAnswer);
-  SetForegroundWindow(reinterpret_cast<Window>(uintptr_t(g_remoteAnswer) | 1));
+  SetForegroundWindow(g_remoteAnswer);
   EXPECT_EQ(g_raised, g_remoteAnswer);
 }
 

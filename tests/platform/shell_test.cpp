@@ -19,7 +19,7 @@ class ShellTest : public ControlsTest {
   void SetUp() override {
     ControlsTest::SetUp();
     SetProgramResources(Table());
-    MenuBarInfo info{sizeof(MenuBarInfo), parent_, 0, kBarDefinition, nullptr, 0, 0, nullptr};
+    MenuBarInfo info{sizeof(MenuBarInfo), parent_, kBarDefinition, nullptr};
     ASSERT_TRUE(ShellCreateMenuBar(&info));
     bar_ = info.menuBar;
   }
@@ -69,11 +69,11 @@ TEST_F(ShellTest, BarSitsAtTheBottomWithItsTextButtonFirst) {
 
 TEST_F(ShellTest, MalformedDefinitionsMakeNoBar) {
   for (int id : {kShortDefinition, kTooManyButtons, kNoMenu, 4242}) {
-    MenuBarInfo info{sizeof(MenuBarInfo), parent_, 0, uint16_t(id), nullptr, 0, 0, nullptr};
+    MenuBarInfo info{sizeof(MenuBarInfo), parent_, uint16_t(id), nullptr};
     EXPECT_FALSE(ShellCreateMenuBar(&info)) << id;
     EXPECT_EQ(info.menuBar, nullptr);
   }
-  MenuBarInfo wrongSize{8, parent_, 0, kBarDefinition, nullptr, 0, 0, nullptr};
+  MenuBarInfo wrongSize{8, parent_, kBarDefinition, nullptr};
   EXPECT_FALSE(ShellCreateMenuBar(&wrongSize));
 }
 
