@@ -2,7 +2,6 @@
 // that gathers every kind of resource for SetProgramResources.
 #include "resources/resources.h"
 
-#include <array>
 #include <iterator>
 
 #include "platform/ui/shell.h"
@@ -25,27 +24,10 @@ const int32_t kStringCount = int32_t(std::size(kStrings));
 
 namespace {
 
-constexpr int kMenuBarWords = 9;
-constexpr uint16_t kNoImage = 0xFFFE;  // a text button
-
-// The shell reads the bar definition as little-endian 16-bit words.
-constexpr std::array<uint8_t, 2 * kMenuBarWords> LittleEndian(
-    const std::array<uint16_t, kMenuBarWords>& words) {
-  std::array<uint8_t, 2 * kMenuBarWords> bytes{};
-  for (int i = 0; i < kMenuBarWords; ++i) {
-    bytes[2 * i] = uint8_t(words[i] & 0xFF);
-    bytes[2 * i + 1] = uint8_t(words[i] >> 8);
-  }
-  return bytes;
-}
-
-// One text button that drops down sub-menu 0 of the bar's menu.
-constexpr auto kMenuBarDefinition = LittleEndian({
-    IDR_MENUBAR, 1,                          // its menu, one button
-    kNoImage, IDM_CONTROL, TBSTATE_ENABLED,  // image, command, state
-    TBSTYLE_DROPDOWN | TBSTYLE_AUTOSIZE,     // style
-    IDS_CONTROL, 0, 0,                       // caption, reserved, sub-menu
-});
+// One text button, "Control", that drops down sub-menu 0 of the bar's menu.
+const MenuBarButtonResource kMenuBarButtons[] = {
+    {I_IMAGENONE, IDM_CONTROL, TBSTATE_ENABLED, TBSTYLE_DROPDOWN, IDS_CONTROL, 0},
+};
 
 const MenuItemResource kControlItems[] = {
     {u"About", IDM_ABOUT},
@@ -73,10 +55,10 @@ const AccelResource kDocumentAccelerators[] = {
 
 }  // namespace
 
-const DataResource kData[] = {
-    {IDR_MENUBAR, kMenuBarDefinition.data(), uint32_t(kMenuBarDefinition.size())},
+const MenuBarResource kMenuBars[] = {
+    {IDR_MENUBAR, IDR_MENUBAR, kMenuBarButtons, int32_t(std::size(kMenuBarButtons))},
 };
-const int32_t kDataCount = int32_t(std::size(kData));
+const int32_t kMenuBarCount = int32_t(std::size(kMenuBars));
 
 const MenuResource kMenus[] = {
     {IDR_MENUBAR, kMenuBarPopups, int32_t(std::size(kMenuBarPopups))},
@@ -91,8 +73,9 @@ const int32_t kAcceleratorCount = int32_t(std::size(kAccelerators));
 
 const ResourceTable* ProgramResources() {
   static const ResourceTable table = {
-      kStrings, kStringCount, kBitmaps,      kBitmapCount,      kIcons,   kIconCount,   kData, kDataCount,
-      kMenus,   kMenuCount,   kAccelerators, kAcceleratorCount, kDialogs, kDialogCount,
+      kStrings,      kStringCount,      kBitmaps,      kBitmapCount, kIcons,
+      kIconCount,    kMenuBars,         kMenuBarCount, kMenus,       kMenuCount,
+      kAccelerators, kAcceleratorCount, kDialogs,      kDialogCount,
   };
   return &table;
 }

@@ -5,8 +5,8 @@
 
 extern const StringResource kStrings[];
 extern const int32_t kStringCount;
-extern const DataResource kData[];
-extern const int32_t kDataCount;
+extern const MenuBarResource kMenuBars[];
+extern const int32_t kMenuBarCount;
 extern const MenuResource kMenus[];
 extern const int32_t kMenuCount;
 extern const AccelTableResource kAccelerators[];

@@ -51,8 +51,8 @@ const ImageResource* FindIconResource(int id, int32_t width, int32_t height) {
   return best;
 }
 
-const DataResource* FindDataResource(int id) {
-  return g_table ? FindById(g_table->data, g_table->dataCount, id) : nullptr;
+const MenuBarResource* FindMenuBarResource(int id) {
+  return g_table ? FindById(g_table->menuBars, g_table->menuBarCount, id) : nullptr;
 }
 
 const MenuResource* FindMenuResource(int id) {

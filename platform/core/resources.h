@@ -1,5 +1,5 @@
-// The program's resources as the platform reads them: strings, pictures, raw
-// data, menus, accelerator tables and dialog templates, looked up by number.
+// The program's resources as the platform reads them: strings, pictures,
+// menu bars, menus, accelerator tables and dialog templates, looked up by number.
 // The program's resource folder fills a ResourceTable; the front end installs
 // it once at start.
 #pragma once
@@ -16,10 +16,21 @@ struct StringResource {
   const char16_t* text;
 };
 
-struct DataResource {
+// A menu bar's buttons, left to right; their drop-downs are pop-ups of the
+// menu resource menuId. Images, states and styles are those of the toolbar
+// buttons (platform/ui/shell.h).
+struct MenuBarButtonResource {
+  int32_t image;  // I_IMAGENONE for a text button
+  uint16_t command;
+  uint8_t state, style;
+  int32_t captionId;  // a text button's string
+  int32_t subMenu;    // the pop-up a TBSTYLE_DROPDOWN button opens
+};
+struct MenuBarResource {
   int32_t id;
-  const uint8_t* bytes;
-  uint32_t size;
+  int32_t menuId;
+  const MenuBarButtonResource* buttons;
+  int32_t buttonCount;
 };
 
 struct MenuItemResource {
@@ -75,8 +86,8 @@ struct ResourceTable {
   int32_t bitmapCount;
   const ImageResource* icons;  // an id may appear once per size
   int32_t iconCount;
-  const DataResource* data;
-  int32_t dataCount;
+  const MenuBarResource* menuBars;
+  int32_t menuBarCount;
   const MenuResource* menus;
   int32_t menuCount;
   const AccelTableResource* accelerators;
@@ -93,7 +104,7 @@ int LoadString(int id, char16_t* buffer, int capacity);
 const char16_t* FindString(int id);
 const ImageResource* FindBitmapResource(int id);
 const ImageResource* FindIconResource(int id, int32_t width, int32_t height);  // nearest size
-const DataResource* FindDataResource(int id);
+const MenuBarResource* FindMenuBarResource(int id);
 const MenuResource* FindMenuResource(int id);
 const AccelTableResource* FindAcceleratorResource(int id);
 const DialogResource* FindDialogResource(int id);

@@ -1,5 +1,5 @@
-// The menu bar: text buttons from its 18-byte style definition with their
-// drop-down menus, and toolbar buttons with images added in batches.
+// The menu bar: text buttons from its resource with their drop-down menus,
+// and toolbar buttons with images added in batches.
 #include "platform/ui/shell.h"
 
 #include <algorithm>
@@ -20,8 +20,6 @@ constexpr int kMaxImageSide = 64;  // larger toolbar images are refused
 constexpr int kTextPad = 6;        // each side of a text button's caption
 constexpr int kImageButtonWidth = 24;
 constexpr int kSeparatorWidth = 8;
-constexpr uint16_t kNoImage = 0xFFFE;                      // a text button in the definition
-constexpr int kDefinitionHeader = 2, kWordsPerButton = 7;  // 16-bit words
 
 struct BarButton {
   ToolbarButton button;
@@ -44,35 +42,21 @@ PerWindow<BarData> g_barData;
 
 BarData* DataOf(Window bar) { return g_barData.Find(bar); }
 
-uint16_t Word(const DataResource* d, int index) {
-  return uint16_t(d->bytes[2 * index] | (d->bytes[2 * index + 1] << 8));
-}
-
-// The definition: menu resource, button count, then per button its image,
-// command, state, style, caption string, a reserved word and its sub-menu.
-bool ParseDefinition(const DataResource* def, BarData* bar) {
-  if (!def || !def->bytes || def->size < 2 * kDefinitionHeader) return false;
-  const MenuResource* menu = FindMenuResource(Word(def, 0));
-  int count = Word(def, 1);
-  if (!menu || count > kMaxBarButtons ||
-      def->size < uint32_t(2 * (kDefinitionHeader + count * kWordsPerButton)))
-    return false;
-  for (int i = 0; i < count; ++i) {
-    int w = kDefinitionHeader + i * kWordsPerButton;
+// A bar without its menu, or with more buttons than it holds, is refused.
+bool ReadDefinition(const MenuBarResource* def, BarData* bar) {
+  if (!def || def->buttonCount < 0 || def->buttonCount > kMaxBarButtons) return false;
+  const MenuResource* menu = FindMenuResource(def->menuId);
+  if (!menu || (def->buttonCount > 0 && !def->buttons)) return false;
+  for (int32_t i = 0; i < def->buttonCount; ++i) {
+    const MenuBarButtonResource& r = def->buttons[i];
     BarButton b;
-    uint16_t image = Word(def, w);
-    b.button = {image == kNoImage ? -2 : int32_t(image),
-                Word(def, w + 1),
-                uint8_t(Word(def, w + 2)),
-                uint8_t(Word(def, w + 3)),
-                0,
-                0};
-    if (image == kNoImage) {
-      const char16_t* text = FindString(Word(def, w + 4));
+    b.button = {r.image, r.command, r.state, r.style, 0, 0};
+    if (r.image == I_IMAGENONE) {
+      const char16_t* text = FindString(r.captionId);
       b.text = text ? text : u"";
     }
-    int sub = Word(def, w + 6);
-    if ((b.button.style & TBSTYLE_DROPDOWN) && sub < menu->popupCount) b.popup = &menu->popups[sub];
+    if ((r.style & TBSTYLE_DROPDOWN) && r.subMenu >= 0 && r.subMenu < menu->popupCount)
+      b.popup = &menu->popups[r.subMenu];
     bar->buttons.push_back(b);
   }
   return true;
@@ -223,7 +207,7 @@ bool ShellCreateMenuBar(MenuBarInfo* info) {
   RegisterControlClasses();
   BarData d;
   d.owner = info->parent;
-  if (!ParseDefinition(FindDataResource(info->toolbarId), &d)) return false;
+  if (!ReadDefinition(FindMenuBarResource(info->toolbarId), &d)) return false;
   Layout(&d);
   Window bar = CreateWindowEx(WS_EX_TOPMOST, kMenuBarClass, u"", WS_POPUP | WS_VISIBLE, 0, kBarTop,
                               kScreenWidth, kBarHeight, info->parent, 0, &d);

@@ -1,5 +1,5 @@
 // The shell: the bottom menu bar with its drop-down menus and toolbar buttons,
-// accelerator tables and settings-change handling.
+// and accelerator tables.
 #pragma once
 #include "platform/core/types.h"
 #include "platform/core/window.h"
@@ -7,11 +7,11 @@
 struct MenuBarInfo {
   uint32_t size;  // sizeof(MenuBarInfo)
   Window parent;
-  uint16_t toolbarId;  // data resource with the 18-byte bar definition
+  uint16_t toolbarId;  // the bar's MenuBarResource
   Window menuBar;      // out: the new bar
 };
-// Builds the bar over the bottom 26 rows of the screen from the definition and
-// its menu resource. Returns false when it cannot.
+// Builds the bar over the bottom 26 rows of the screen from its resource and
+// that one's menu. Returns false when it cannot.
 bool ShellCreateMenuBar(MenuBarInfo* info);
 
 // Toolbar images: added in batches; returns the index of the batch's first image.
@@ -27,12 +27,9 @@ struct ToolbarButton {
   intptr_t text;
 };
 enum : uint8_t { TBSTATE_ENABLED = 0x04 };
-enum : uint8_t {
-  TBSTYLE_BUTTON = 0x00,
-  TBSTYLE_SEP = 0x01,
-  TBSTYLE_DROPDOWN = 0x08,
-  TBSTYLE_AUTOSIZE = 0x10,
-};
+// A text button is as wide as its caption.
+enum : uint8_t { TBSTYLE_BUTTON = 0x00, TBSTYLE_SEP = 0x01, TBSTYLE_DROPDOWN = 0x08 };
+constexpr int32_t I_IMAGENONE = -2;                // a button that shows its caption, not an image
 enum : uint32_t { TB_ADDBUTTONS = WM_USER + 20 };  // wParam: count, lParam: const ToolbarButton*
 // A tap on a button sends WM_COMMAND with its command to the bar's parent.
 

@@ -1,5 +1,5 @@
 // A small program resource table for the dialog and shell tests: a menu bar
-// definition with its menu, strings, toolbar bitmaps and accelerators.
+// with its menu, strings, toolbar bitmaps and accelerators.
 #pragma once
 #include <cstdint>
 #include "platform/core/resources.h"
@@ -8,19 +8,15 @@
 
 namespace test_resources {
 
-constexpr int kBarDefinition = 102, kShortDefinition = 150, kTooManyButtons = 151, kNoMenu = 152;
+constexpr int kBarDefinition = 102, kNoButtons = 150, kTooManyButtons = 151, kNoMenu = 152;
 constexpr int kOneImage = 126, kTwoImages = 200;
 constexpr uint16_t kControl = 40001, kAbout = 40003, kExit = 40006, kQuit = 1;
 constexpr uint32_t kYellow = 0xFFFFFF00u, kRed = 0xFFFF0000u;
 
-// Menu 102, one text button: image none, command 40001, enabled, drop-down
-// and auto-size, caption string 40005, reserved, sub-menu 0.
-inline constexpr uint8_t kDefinition[18] = {102, 0,    1, 0,    0xFE, 0xFF, 0x41, 0x9C, 4,
-                                            0,   0x18, 0, 0x45, 0x9C, 0,    0,    0,    0};
-inline constexpr uint8_t kShort[16] = {102, 0, 1, 0};
-inline constexpr uint8_t kTooMany[4] = {102, 0, 40, 0};
-inline constexpr uint8_t kMissingMenu[18] = {99, 0,    1, 0,    0xFE, 0xFF, 0x41, 0x9C, 4,
-                                             0,  0x18, 0, 0x45, 0x9C, 0,    0,    0,    0};
+// Menu 102, one text button: command 40001, enabled, drop-down, caption
+// string 40005, sub-menu 0.
+inline constexpr MenuBarButtonResource kControlButton[] = {
+    {I_IMAGENONE, kControl, TBSTATE_ENABLED, TBSTYLE_DROPDOWN, 40005, 0}};
 
 inline const uint32_t* Pixels(uint32_t left, uint32_t right) {
   static uint32_t pixels[2][16 * 32];
@@ -34,17 +30,17 @@ inline const ResourceTable* Table() {
   static const StringResource strings[] = {{40005, u"Control"}};
   static const ImageResource bitmaps[] = {{kOneImage, 16, 16, Pixels(kYellow, kYellow)},
                                           {kTwoImages, 32, 16, Pixels(kRed, kYellow)}};
-  static const DataResource data[] = {{kBarDefinition, kDefinition, sizeof kDefinition},
-                                      {kShortDefinition, kShort, 6},
-                                      {kTooManyButtons, kTooMany, sizeof kTooMany},
-                                      {kNoMenu, kMissingMenu, sizeof kMissingMenu}};
+  static const MenuBarResource bars[] = {{kBarDefinition, 102, kControlButton, 1},
+                                         {kNoButtons, 102, nullptr, 1},
+                                         {kTooManyButtons, 102, kControlButton, 40},
+                                         {kNoMenu, 99, kControlButton, 1}};
   static const MenuItemResource items[] = {{u"About", kAbout}, {nullptr, 0}, {u"Exit", kExit}};
   static const MenuPopupResource popups[] = {{u"Control", items, 3}};
   static const MenuResource menus[] = {{kBarDefinition, popups, 1}};
   static const AccelResource keys[] = {{FVIRTKEY | FCONTROL | FNOINVERT, 'A', kAbout},
                                        {FVIRTKEY | FCONTROL | FNOINVERT, 'Q', kQuit}};
   static const AccelTableResource accels[] = {{3, keys, 2}};
-  static const ResourceTable table = {strings, 1,     bitmaps, 2,      nullptr, 0,       data,
+  static const ResourceTable table = {strings, 1,     bitmaps, 2,      nullptr, 0,       bars,
                                       4,       menus, 1,       accels, 1,       nullptr, 0};
   return &table;
 }

@@ -68,7 +68,7 @@ TEST_F(ShellTest, BarSitsAtTheBottomWithItsTextButtonFirst) {
 }
 
 TEST_F(ShellTest, MalformedDefinitionsMakeNoBar) {
-  for (int id : {kShortDefinition, kTooManyButtons, kNoMenu, 4242}) {
+  for (int id : {kNoButtons, kTooManyButtons, kNoMenu, 4242}) {
     MenuBarInfo info{sizeof(MenuBarInfo), parent_, uint16_t(id), nullptr};
     EXPECT_FALSE(ShellCreateMenuBar(&info)) << id;
     EXPECT_EQ(info.menuBar, nullptr);

@@ -1,4 +1,4 @@
-// Strings, the menu bar definition, its menu and the accelerators.
+// Strings, the menu bar, its menu and the accelerators.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -42,20 +42,18 @@ TEST_F(Shell, StringsByNumber) {
   for (const auto& s : kStrings) EXPECT_EQ(Narrow(FindString(s.id)), s.text) << s.id;
 }
 
-TEST_F(Shell, MenuBarDefinitionIsNineLittleEndianWords) {
-  const DataResource* data = FindDataResource(102);
-  ASSERT_NE(data, nullptr);
-  const std::vector<uint8_t> want = {
-      102,  0,           // its menu
-      1,    0,           // one button
-      0xFE, 0xFF,        // no image: a text button
-      0x41, 0x9C,        // command 40001
-      4,    0,           // enabled
-      0x18, 0,           // drop-down, auto-size
-      0x45, 0x9C,        // caption string 40005
-      0,    0,    0, 0,  // reserved, sub-menu 0
-  };
-  EXPECT_EQ(std::vector<uint8_t>(data->bytes, data->bytes + data->size), want);
+TEST_F(Shell, MenuBarHoldsOneControlButtonThatDropsDownItsMenu) {
+  const MenuBarResource* bar = FindMenuBarResource(102);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->menuId, 102);
+  ASSERT_EQ(bar->buttonCount, 1);
+  const MenuBarButtonResource& control = bar->buttons[0];
+  EXPECT_EQ(control.image, I_IMAGENONE);
+  EXPECT_EQ(control.command, 40001);
+  EXPECT_EQ(control.state, TBSTATE_ENABLED);
+  EXPECT_EQ(control.style, TBSTYLE_DROPDOWN);
+  EXPECT_EQ(Narrow(FindString(control.captionId)), "Control");
+  EXPECT_EQ(control.subMenu, 0);
 }
 
 TEST_F(Shell, ControlMenuHoldsAboutSeparatorExit) {
