@@ -6,15 +6,14 @@
 # program and of the server's processes (every thread, from schedstat) over
 # 10 s of idling, beside the same while the loop plays; Play is "heard" when
 # its first sample reaches the sink's monitor. Prints a markdown section.
-#   scripts/measure_idle.sh [build/NAME]     (default build/release)
+#   scripts/measure_idle.sh [build/NAME]     (default build/release, built first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build="${1:-build/release}"
-[ -x "$build/zelvatro" ] || TARGET=zelvatro scripts/build.sh "${build#build/}" >/dev/null
+program="$(scripts/measured_program.sh "${1:-build/release}")"
 for tool in xvfb-run pulseaudio pipewire wireplumber pipewire-pulse dbus-daemon pactl parec; do
   command -v "$tool" >/dev/null || { echo "measure_idle: no $tool" >&2; exit 1; }
 done
-python3 - "$build/zelvatro" <<'PY'
+python3 - "$program" <<'PY'
 import os, shutil, signal, statistics, subprocess, sys, tempfile, threading, time
 
 exe = os.path.abspath(sys.argv[1])
@@ -168,3 +167,5 @@ print()
 print("Reproduce: `scripts/measure_idle.sh` (needs xvfb-run, pulseaudio, pipewire, wireplumber, pipewire-pulse, "
       "dbus-daemon, pactl and parec, all in scripts/setup.sh).")
 PY
+echo
+scripts/measured_program.sh --provenance

@@ -2,14 +2,10 @@
 # Headless render: 600 s of the default patch's sound recorded to a WAV,
 # against the program's own start-up plus a plain write (dd) of the same
 # bytes, and what a killed recording leaves behind. Prints a markdown section.
-#   scripts/measure_render.sh          (ZELVATRO=path, RUNS=N to override)
+#   scripts/measure_render.sh [build/NAME]   (default build/release, built first; RUNS=N)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-zelvatro="${ZELVATRO:-build/release/zelvatro}"
-if [ ! -x "$zelvatro" ]; then
-  TARGET=zelvatro scripts/build.sh release >/dev/null
-fi
-zelvatro="$(cd "$(dirname "$zelvatro")" && pwd)/$(basename "$zelvatro")"
+zelvatro="$(scripts/measured_program.sh "${1:-${ZELVATRO:-build/release}}")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -102,3 +98,5 @@ print("A killed run (SIGKILL after 60 s of sound): " + killed + ". The header is
       "every piece, so the temporary is a valid WAV of all but its last piece (at most about 6 s); the name "
       "itself only ever holds a complete recording.")
 EOF
+echo
+scripts/measured_program.sh --provenance

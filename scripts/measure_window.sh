@@ -6,11 +6,10 @@
 # the end of a script idle and playing, and the time to draw one changed
 # frame at scale 3 by the software and the OpenGL renderer. Prints a
 # markdown section.
-#   scripts/measure_window.sh [build/NAME]     (default build/release)
+#   scripts/measure_window.sh [build/NAME]     (default build/release, built first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build="${1:-build/release}"
-[ -x "$build/zelvatro" ] || TARGET=zelvatro scripts/build.sh "${build#build/}" >/dev/null
+program="$(scripts/measured_program.sh "${1:-build/release}")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 # The minimal program: one frame with the renderer SDL picks, then a line.
@@ -67,7 +66,7 @@ cc -O2 -o "$work/first_frame" "$work/first_frame.c" "${sdl_flags[@]}"
 cc -O2 -o "$work/draw" "$work/draw.c" "${sdl_flags[@]}"
 export SDL_AUDIODRIVER=dummy
 unset SDL_VIDEODRIVER SDL_RENDER_DRIVER
-xvfb-run -a -s "-screen 0 1024x1280x24 -nolisten tcp" python3 - "$build/zelvatro" "$work" <<'PY'
+xvfb-run -a -s "-screen 0 1024x1280x24 -nolisten tcp" python3 - "$program" "$work" <<'PY'
 import os, statistics, subprocess, sys, time
 
 exe, work = os.path.abspath(sys.argv[1]), sys.argv[2]
@@ -165,3 +164,5 @@ print("A frame is drawn only when a pixel changed (no vsync, nothing drawn while
 print()
 print("Reproduce: `scripts/measure_window.sh` (needs xvfb-run, a C compiler and libsdl2-dev).")
 PY
+echo
+scripts/measured_program.sh --provenance
