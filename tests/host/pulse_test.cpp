@@ -533,6 +533,36 @@ TEST_P(SoundServer, MicrophoneCarriesTheFedSoundInWholeConsecutiveBlocks) {
   std::remove(record.c_str());
 }
 
+// An idle program (nothing playing, nothing recording) keeps no stream on
+// the server: a stream of silence cost the server as much as playing. Play
+// opens one and Stop closes it again, within the script's pauses.
+TEST_P(SoundServer, AStreamOnlyWhileTheLoopPlays) {
+  auto streams = [] {
+    FILE* list = popen("pactl list short sink-inputs 2>/dev/null", "r");
+    if (!list) return -1;
+    int count = 0;
+    for (int c; (c = fgetc(list)) != EOF;) count += c == '\n';
+    pclose(list);
+    return count;
+  };
+  std::unique_ptr<Child> program = StartProgram(
+      "wait 1000\nstate -\nwait 2000\ntap 218 36\nwait 500\nstate -\nwait 2000\ntap 218 36\nwait 500\n"
+      "state -\nwait 2000\n",
+      {});
+  for (auto [line, expected] : {std::pair{1, 0}, {2, 1}, {3, 0}}) {
+    ASSERT_TRUE(program->WaitForLines(size_t(line))) << program->err;
+    // A close ends on a thread of its own: given until the next step.
+    auto until = Clock::now() + std::chrono::milliseconds(1500);
+    int open = streams();
+    while (open != expected && Clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      open = streams();
+    }
+    EXPECT_EQ(open, expected) << "streams at state line " << line;
+  }
+  EXPECT_EQ(program->Wait(), 0) << program->err;
+}
+
 // A capture source that stops delivering (the mic sink suspended while the
 // Microphone records): the end of the script, and SIGTERM, still end the
 // program promptly with exit code 0.

@@ -128,4 +128,37 @@ TEST(XvfbWindowFrontEnd, AnUnreadStandardOutputNeverStopsTheWindow) {
   std::remove(png.c_str());
 }
 
+// The renderer: SDL's software one unless SDL_RENDER_DRIVER names another.
+// OpenGL here is Mesa's rasteriser, six times the memory and three times the
+// threads, so the choice shows in what the program loads: the dynamic
+// loader's own list (LD_DEBUG, given to the program alone) must name no
+// OpenGL library, and does name one when the user asks for OpenGL.
+TEST(XvfbWindowFrontEnd, DrawsWithTheSoftwareRendererUnlessSdlRenderDriverSaysOtherwise) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  unsetenv("SDL_VIDEODRIVER");
+  std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
+  setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
+  std::string script = TempPath("renderer.zvs");
+  std::ofstream(script) << "wait 300\nstate -\n";
+  struct Case {
+    const char* driver;  // nullptr: SDL_RENDER_DRIVER unset
+    bool openGl;
+  };
+  for (Case c : {Case{nullptr, false}, Case{"opengl", true}}) {
+    std::string driver = c.driver ? std::string("SDL_RENDER_DRIVER=") + c.driver + " " : "";
+    RunResult r =
+        RunProcess("/bin/sh",
+                   {"-c",
+                    "exec \"$0\" -a -s '-screen 0 480x640x24 -nolisten tcp' env -u SDL_RENDER_DRIVER " +
+                        driver + "LD_DEBUG=files \"$1\" --scale 1 --script \"$2\"",
+                    XVFB_RUN, ZELVATRO_EXE, script},
+                   kRunSeconds);
+    SCOPED_TRACE(c.driver ? c.driver : "SDL_RENDER_DRIVER unset");
+    ASSERT_EQ(r.exitCode, 0) << r.err.substr(r.err.size() > 2000 ? r.err.size() - 2000 : 0);
+    ASSERT_EQ(r.states.size(), 1u) << "no frame came";
+    EXPECT_NE(r.err.find("file=libSDL2"), std::string::npos) << "the loader's list is missing";
+    EXPECT_EQ(r.err.find("file=libGL") != std::string::npos, c.openGl) << "libGL loaded";
+  }
+}
+
 }  // namespace
