@@ -19,6 +19,7 @@
 #include <deque>
 #include <mutex>
 #include <random>
+#include <system_error>
 #include <thread>
 
 #include "platform/core/frontend.h"
@@ -177,8 +178,86 @@ bool OpenOutputFile(const std::string& path, OutputFile* file, std::string* reas
   return CreateTemp(file, &st, reason);
 }
 
+// --- Flushing ahead ---------------------------------------------------------
+
+namespace {
+
+// Measured on a 26 MB render: a start every 1 MiB beats one every piece,
+// since each start takes the file's locks the writes need.
+constexpr uint64_t kFlushAheadBytes = uint64_t(1) << 20;
+
+struct FlushAhead {
+  std::mutex mutex;
+  std::condition_variable work;
+  std::thread thread;
+  int fd = -1;  // the file served; -1: none
+  uint64_t requested = 0, started = 0;
+  bool stop = false;
+};
+// Never destroyed: a run that ends without closing its recording leaves the
+// thread to the process's end.
+FlushAhead& g_flush = *new FlushAhead;
+
+[[maybe_unused]] void FlushLoop() {
+  std::unique_lock<std::mutex> lock(g_flush.mutex);
+  for (;;) {
+    g_flush.work.wait(lock, [] { return g_flush.stop || g_flush.requested > g_flush.started; });
+    if (g_flush.stop) return;
+    int fd = g_flush.fd;
+    uint64_t from = g_flush.started, to = g_flush.requested;
+    lock.unlock();
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    // Only a start: its errors come again from the fsync at commit.
+    sync_file_range(fd, off_t(from), off_t(to - from), SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+#endif
+    lock.lock();
+    g_flush.started = to;
+  }
+}
+
+// Before the descriptor is closed: the thread is done with it.
+void StopFlushAhead(int fd) {
+  std::unique_lock<std::mutex> lock(g_flush.mutex);
+  if (fd < 0 || g_flush.fd != fd) return;
+  g_flush.stop = true;
+  g_flush.work.notify_one();
+  lock.unlock();
+  g_flush.thread.join();
+  lock.lock();
+  g_flush.fd = -1;
+  g_flush.requested = g_flush.started = 0;
+  g_flush.stop = false;
+}
+
+}  // namespace
+
+void FlushOutputAhead(const OutputFile& file, uint64_t end) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  if (file.fd < 0 || file.direct()) return;
+  std::lock_guard<std::mutex> lock(g_flush.mutex);
+  if (g_flush.fd >= 0 && g_flush.fd != file.fd) return;  // serving another file
+  if (end < g_flush.requested + kFlushAheadBytes) return;
+  if (g_flush.fd < 0) {
+    try {
+      g_flush.thread = std::thread(FlushLoop);
+    } catch (const std::exception&) {
+      return;  // no thread to spare: the commit's flush does it all
+    }
+    g_flush.fd = file.fd;
+  }
+  g_flush.requested = end;
+  g_flush.work.notify_one();
+#else
+  (void)file;
+  (void)end;
+#endif
+}
+
 bool CommitOutputFile(OutputFile* file, std::string* reason) {
   if (file->fd < 0) return true;
+  StopFlushAhead(file->fd);
   bool ok = true;
   if (!file->direct() && fsync(file->fd) != 0) ok = false, *reason = std::strerror(errno);
   if (close(file->fd) != 0 && ok && errno != EINTR) ok = false, *reason = std::strerror(errno);
@@ -191,6 +270,7 @@ bool CommitOutputFile(OutputFile* file, std::string* reason) {
 }
 
 void DiscardOutputFile(OutputFile* file) {
+  StopFlushAhead(file->fd);
   if (file->fd >= 0) close(file->fd);
   if (!file->direct()) unlink(file->temp.c_str());
   *file = OutputFile{};

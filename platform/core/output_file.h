@@ -21,6 +21,7 @@
 // temporaries and regular files.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 struct OutputFile {
@@ -41,6 +42,12 @@ bool OpenOutputFile(const std::string& path, OutputFile* file, std::string* reas
 bool CommitOutputFile(OutputFile* file, std::string* reason);
 // Closes and removes the temporary; a device or FIFO is only closed.
 void DiscardOutputFile(OutputFile* file);
+// A regular file written in large amounts (the recording): the disk is
+// started on its first end bytes by a thread of its own, so the writes never
+// wait for it and the flush at commit waits for little more than the last
+// of them. One file at a time; a no-op elsewhere and where the system has
+// no such call.
+void FlushOutputAhead(const OutputFile& file, uint64_t end);
 
 // Writes every byte, through EINTR and short writes; on a non-blocking
 // descriptor it waits for room, failing after kOutputStallMs without progress.

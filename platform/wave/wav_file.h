@@ -16,7 +16,9 @@ struct WavWriter;
 // The most sound data a WAV header can state: its sizes are 32 bits.
 constexpr uint64_t kMaxWavDataBytes = 0xFFFFFFFFu - 36 - 1;  // even, so whole samples
 constexpr size_t kWavPieceBytes = size_t(1) << 18;
-WavWriter* CreateWav(int fd, bool seekable, std::string* error);
+// With output, each piece is flushed ahead (FlushOutputAhead) once written.
+struct OutputFile;
+WavWriter* CreateWav(int fd, bool seekable, std::string* error, const OutputFile* output = nullptr);
 // Samples past maxDataBytes are refused whole: false with an empty *error
 // (WavRoom says how many still fit).
 bool WriteWav(WavWriter* file, const int16_t* samples, size_t count, std::string* error);

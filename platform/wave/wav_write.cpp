@@ -45,6 +45,7 @@ void Header(uint8_t* h, uint64_t dataBytes, bool streamed) {
 }  // namespace
 
 struct WavWriter {
+  const OutputFile* output;  // flushed ahead; nullptr: not a file of ours
   int fd;
   bool seekable;
   uint64_t limit;
@@ -65,14 +66,18 @@ static bool WriteHeader(WavWriter* w, std::string* error) {
 // The piece, then the header that counts it.
 static bool WritePiece(WavWriter* w, std::string* error) {
   if (w->used == 0) return true;
+  uint64_t before = kHeaderBytes + w->written;
   if (!WriteAllBytes(w->fd, w->piece.data(), w->used, error)) return false;
   w->written += w->used;
   w->used = 0;
+  // The disk is started on the pieces before this one: leaving the newest
+  // to the commit's flush measured faster.
+  if (w->output) FlushOutputAhead(*w->output, before);
   return !w->seekable || WriteHeader(w, error);
 }
 
-WavWriter* CreateWav(int fd, bool seekable, std::string* error) {
-  auto* w = new WavWriter{fd, seekable, g_limit};
+WavWriter* CreateWav(int fd, bool seekable, std::string* error, const OutputFile* output) {
+  auto* w = new WavWriter{output, fd, seekable, g_limit};
   uint8_t h[kHeaderBytes];
   Header(h, 0, !seekable);
   if (!WriteAllBytes(fd, h, sizeof h, error)) {

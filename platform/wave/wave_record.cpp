@@ -58,7 +58,7 @@ bool OpenWaveRecording(const std::string& path, bool threaded, std::string* erro
   CloseWaveRecording();
   std::string reason;
   if (OpenOutputFile(path, &g_output, &reason)) {
-    g_file = CreateWav(g_output.fd, !g_output.direct(), &reason);
+    g_file = CreateWav(g_output.fd, !g_output.direct(), &reason, &g_output);
     if (!g_file) DiscardOutputFile(&g_output);
   }
   if (!g_file) {

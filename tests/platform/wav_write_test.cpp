@@ -119,14 +119,16 @@ TEST(WaveRecording, StopsAtTheMostAWavHoldsWithAMessage) {
 }
 
 // While it records, the name is untouched and a temporary beside it grows;
-// the end puts it under the name, a discarded run removes it.
+// the end puts it under the name, a discarded run removes it. Six MiB, so
+// the disk is started on it by its own thread while it is written, and the
+// second recording starts that thread again.
 TEST(WaveRecording, OnlyTheEndPutsTheFileUnderItsName) {
-  for (bool discard : {false, true}) {
+  for (bool discard : {false, true, false}) {
     std::string path = WaveTempPath("temp.wav");
     std::ofstream(path) << "precious";
     std::string error;
     ASSERT_TRUE(OpenWaveRecording(path, false, &error)) << error;
-    std::vector<int16_t> samples = Ramp(500);
+    std::vector<int16_t> samples = Ramp(size_t(3) << 20);
     RecordPlayedSamples(samples.data(), samples.size());
     EXPECT_EQ(Bytes(path), "precious");
     std::vector<std::string> beside = Beside(path);
