@@ -182,6 +182,8 @@ bool OpenOutputFile(const std::string& path, OutputFile* file, std::string* reas
 
 namespace {
 
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+
 // Measured on a 26 MB render: a start every 1 MiB beats one every piece,
 // since each start takes the file's locks the writes need.
 constexpr uint64_t kFlushAheadBytes = uint64_t(1) << 20;
@@ -198,7 +200,7 @@ struct FlushAhead {
 // thread to the process's end.
 FlushAhead& g_flush = *new FlushAhead;
 
-[[maybe_unused]] void FlushLoop() {
+void FlushLoop() {
   std::unique_lock<std::mutex> lock(g_flush.mutex);
   for (;;) {
     g_flush.work.wait(lock, [] { return g_flush.stop || g_flush.requested > g_flush.started; });
@@ -206,12 +208,8 @@ FlushAhead& g_flush = *new FlushAhead;
     int fd = g_flush.fd;
     uint64_t from = g_flush.started, to = g_flush.requested;
     lock.unlock();
-#if defined(__linux__) && !defined(__EMSCRIPTEN__)
     // Only a start: its errors come again from the fsync at commit.
     sync_file_range(fd, off_t(from), off_t(to - from), SYNC_FILE_RANGE_WRITE);
-#else
-    (void)fd;
-#endif
     lock.lock();
     g_flush.started = to;
   }
@@ -230,6 +228,10 @@ void StopFlushAhead(int fd) {
   g_flush.requested = g_flush.started = 0;
   g_flush.stop = false;
 }
+
+#else
+void StopFlushAhead(int) {}
+#endif
 
 }  // namespace
 
