@@ -7,8 +7,46 @@
 # latency bound of the SDL back end, and then the section every
 # scripts/measure_*.sh prints (a failing one is shown with what it printed).
 #   scripts/bench_report.sh [BUILD_DIR]        (default build/bench, Release; JOBS=N)
+#   scripts/bench_report.sh --only measure_NAME...
+# makes only those scripts' sections again, each in its place in bench/README.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = --only ]; then
+  shift
+  for name in "$@"; do
+    script="scripts/$(basename "${name%.sh}").sh"
+    [ -x "$script" ] || { echo "bench_report: no $script" >&2; exit 2; }
+    echo "bench_report: $script" >&2
+    section="$(mktemp)"
+    timeout --kill-after=10 1800 "$script" >"$section" || { rm -f "$section"; exit 1; }
+    # The section's headings (some scripts print two) replace the ones of the
+    # same titles; a section not yet in the file goes before the raw output.
+    python3 - bench/README.md "$section" <<'PY'
+import sys
+readme, section = sys.argv[1], sys.argv[2]
+old = open(readme).read().split("\n")
+new = open(section).read().rstrip("\n").split("\n")
+titles = {line for line in new if line.startswith("## ")}
+heads = [i for i, line in enumerate(old) if line.startswith("## ")]
+mine = [i for i in heads if old[i] in titles]
+if mine:
+    start = mine[0]
+    end = next((i for i in heads if i > start and old[i] not in titles), len(old))
+else:
+    start = end = next((i for i in heads if old[i] == "## Raw output"), len(old))
+note = ("Sections made again by `scripts/bench_report.sh --only` say their own commit, time and load "
+        "at their end.")
+if note not in old:
+    first = next(i for i, line in enumerate(old) if line.startswith("Every ratio divides"))
+    old.insert(first + 1, note)
+    start, end = start + 1, end + 1
+open(readme, "w").write("\n".join(old[:start] + new + [""] + old[end:]))
+PY
+    rm -f "$section"
+  done
+  echo "bench_report: wrote bench/README.md" >&2
+  exit 0
+fi
 build="${1:-build/bench}"
 scripts/setup.sh
 jobs="${JOBS:-$(nproc 2>/dev/null || echo 2)}"

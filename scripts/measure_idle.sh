@@ -17,7 +17,7 @@ python3 - "$program" <<'PY'
 import os, shutil, signal, statistics, subprocess, sys, tempfile, threading, time
 
 exe = os.path.abspath(sys.argv[1])
-RATE, IDLE_S, PLAY_S, ROUNDS = 22050, 10, 3, 3
+IDLE_S, PLAY_S, ROUNDS = 10, 3, 3
 SINKS = ["load-module module-null-sink sink_name=out rate=22050 format=s16le channels=1",
          "set-default-sink out"]
 
@@ -94,11 +94,12 @@ def listener(server, heard):
             now = time.monotonic()
             if not data:
                 return
-            n = len(data) // 2
-            for i in range(n):
-                if data[2 * i] or data[2 * i + 1]:
-                    heard.append(now - (n - 1 - i) / RATE)
-                    return
+            # The arrival of the piece that holds the first sound: a server
+            # renders ahead in bursts, so reckoning back from it per sample
+            # could even place the sound before Play was sent.
+            if any(data[: len(data) // 2 * 2]):
+                heard.append(now)
+                return
     threading.Thread(target=listen, daemon=True).start()
     return rec
 
@@ -111,15 +112,16 @@ def measure(kind):
         t0, s0 = time.monotonic(), server.cpu()
         time.sleep(IDLE_S / 2)
         alone = 100 * (server.cpu() - s0) / ((time.monotonic() - t0) * 1e9)
-        script = os.path.join(server.dir, "idle.zvs")
-        with open(script, "w") as f:
-            f.write(f"wait 1500\nstate -\nwait {IDLE_S * 1000}\nstate -\nwait 3000\ntap 218 36\nstate -\n"
-                    f"wait {PLAY_S * 1000}\nstate -\ntap 218 36\nwait 300\n")
+        # The script comes on standard input, its Play part only once the
+        # listener has settled: "heard" counts from the moment Play is sent.
         pidfile = os.path.join(server.dir, "program.pid")
         prog = subprocess.Popen(["xvfb-run", "-a", "-s", "-screen 0 480x640x24 -nolisten tcp", "sh", "-c",
-                                 f"echo $$ > {pidfile}; exec {exe} --scale 1 --script {script}"],
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=server.env, text=True)
-        marks, heard, rec = [], [], None
+                                 f"echo $$ > {pidfile}; exec {exe} --scale 1 --script -"],
+                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                env=server.env, text=True)
+        prog.stdin.write(f"wait 1500\nstate -\nwait {IDLE_S * 1000}\nstate -\n")
+        prog.stdin.flush()
+        marks, heard, rec, sent = [], [], None, None
         for n in range(4):
             line = prog.stdout.readline()
             if not line:
@@ -128,6 +130,10 @@ def measure(kind):
             marks.append((time.monotonic(), cpu_ns(pid), server.cpu()))
             if n == 1:
                 rec = listener(server, heard)
+                time.sleep(3)
+                sent = time.monotonic()
+                prog.stdin.write(f"tap 218 36\nstate -\nwait {PLAY_S * 1000}\nstate -\ntap 218 36\nwait 300\n")
+                prog.stdin.flush()  # the end of input (at communicate) ends the script
         prog.communicate(timeout=60)
         if rec:
             rec.terminate()
@@ -137,7 +143,7 @@ def measure(kind):
         def share(a, b):
             wall = (marks[b][0] - marks[a][0]) * 1e9
             return 100 * (marks[b][1] - marks[a][1]) / wall, 100 * (marks[b][2] - marks[a][2]) / wall
-        play_ms = (heard[0] - marks[2][0]) * 1000 if heard else float("nan")
+        play_ms = (heard[0] - sent) * 1000 if heard and sent else float("nan")
         return share(0, 1), share(2, 3), play_ms, alone
     finally:
         server.stop()
@@ -145,8 +151,8 @@ def measure(kind):
 print("## Idle cost on a real sound server\n")
 print(f"The window front end idling {IDLE_S} s (not playing, not recording, nobody listening on the sink), then "
       f"playing {PLAY_S} s, on a private server with a null sink at 22050 Hz; CPU in % of one core (every thread, "
-      f"schedstat), medians of {ROUNDS} runs. \"Play heard\" is from the handling of the first Play (16 s after "
-      "start) to its first sample at the sink's monitor, read by parec with 5 ms latency (started 3 s before "
+      f"schedstat), medians of {ROUNDS} runs. \"Play heard\" is from the first Play sent to the program (on its "
+      "script's standard input, 16 s after start) to the arrival of its first sample from the sink's monitor, read by parec with 5 ms latency (started 3 s before "
       "Play; its own cost is in the playing column). Reference: the server alone, measured first in each run; "
       "before the device closed when idle, idling cost 1.8% client plus 5.4% server on PulseAudio. Goal: idle "
       "at most 0.2% client plus server, Play heard within 50 ms.\n")
