@@ -160,14 +160,17 @@
     ['Save', save],
     ['Open', () => picker.click()],
   ];
-  for (const [label, action] of buttons) {
-    const button = document.createElement('button');
-    button.type = 'button';
-    button.textContent = label;
-    button.id = `patch-${label.toLowerCase()}`;
-    button.addEventListener('click', action);
-    controls.appendChild(button);
-  }
+  // Once the first frame is on screen; the bar keeps their height meanwhile.
+  page.later(() => {
+    for (const [label, action] of buttons) {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = label;
+      button.id = `patch-${label.toLowerCase()}`;
+      button.addEventListener('click', action);
+      controls.appendChild(button);
+    }
+  });
 
   // Ctrl+S downloads the patch here, rather than the browser saving the page.
   window.addEventListener('keydown', (event) => {

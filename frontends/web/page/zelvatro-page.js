@@ -47,18 +47,40 @@
     noteLine.hidden = !text;
   }
 
+  // What the first frame does not need (the controls' buttons, the hint's
+  // text, the phone keyboard's field) is made once it is on screen: their
+  // style and fonts are the larger part of a cold page's layout. Their boxes
+  // have their sizes from the start, so nothing moves when they come.
+  let laters = [];
+  function later(fn) {
+    if (laters) laters.push(fn);
+    else fn();
+  }
+  function afterFirstFrame() {
+    const run = () => {
+      if (!laters) return;
+      const due = laters;
+      laters = null;
+      for (const fn of due) fn();
+      for (const part of document.querySelectorAll('.later')) part.classList.remove('later');
+      resolveReady();
+      // The sound device after that: its making blocks the page for a while.
+      setTimeout(sound.setUpAudio, 0);
+    };
+    // The next frame, or soon where a hidden tab draws none.
+    requestAnimationFrame(run);
+    setTimeout(run, 100);
+  }
+
   const sound = window.ZelvatroSound({ queue, note, ended: () => ended });
-  const screen = window.ZelvatroScreen({ queue, startAudio: () => sound.startAudio() });
+  const screen = window.ZelvatroScreen({ queue, startAudio: () => sound.startAudio(), later });
 
   function present(rgba) {
     screen.present(rgba);
     if (!window.zelvatro.readyAt) {
       window.zelvatro.readyAt = performance.now();
-      // The sound device once the frame is on screen: its making blocks
-      // the page for a while.
-      requestAnimationFrame(() => setTimeout(sound.setUpAudio, 0));
+      afterFirstFrame();
     }
-    resolveReady();
   }
 
   document.addEventListener('visibilitychange', () => {
@@ -85,6 +107,7 @@
   window.ZelvatroPage = {
     present,
     queue,  // for the page's controls (patch-controls.js)
+    later,
     visible: () => !document.hidden,
     // Resolves when an event is queued or after timeout ms (-1: no limit).
     waitForEvent(timeout) {
@@ -112,7 +135,8 @@
   // --- Automation -----------------------------------------------------------------
 
   window.zelvatro = {
-    // Resolves once the first frame is on the canvas.
+    // Resolves once the first frame is on the canvas and the page around it
+    // is complete (a frame later).
     ready,
     // Resolves with the exit code when the program has ended.
     ended: endedPromise,
@@ -133,7 +157,8 @@
     // on; tapped() resolves with them.
     tap: () => sound.tap(),
     tapped: () => sound.tapped(),
-    // Milliseconds from the start of navigation to the first frame.
+    // Milliseconds from the start of navigation to the first frame on the
+    // canvas.
     readyAt: 0,
   };
 

@@ -1,12 +1,13 @@
 // The page's screen and input: the canvas, its scaling and what it shows,
 // pointer (mouse, touch and pen) and key input for the program. The page
 // (zelvatro-page.js) makes it with ZelvatroScreen(host), where host gives
-// queue(event, at) for the program and startAudio() for a gesture, which
-// browsers require before sound.
+// queue(event, at) for the program, startAudio() for a gesture, which
+// browsers require before sound, and later(fn) for what waits until the
+// first frame is on screen.
 
 window.ZelvatroScreen = function (host) {
   'use strict';
-  const { queue, startAudio } = host;
+  const { queue, startAudio, later } = host;
   const kWidth = 240;
   const kHeight = 320;
 
@@ -68,7 +69,7 @@ window.ZelvatroScreen = function (host) {
     event.preventDefault();
     startAudio();
     // Within the gesture, where every browser lets a focus bring up the keyboard.
-    if (textEntry) keyInput.focus({ preventScroll: true });
+    if (textEntry && keyInput) keyInput.focus({ preventScroll: true });
     if (pointerId !== null || (event.pointerType === 'mouse' && event.button !== 0)) return;
     pointerId = event.pointerId;
     canvas.setPointerCapture(event.pointerId);
@@ -143,25 +144,40 @@ window.ZelvatroScreen = function (host) {
       for (let i = 0; i < event.key.length; i++) queue(['char', event.key.charCodeAt(i)]);
   });
 
-  // Phone keyboards type into the hidden field without key codes: what
+  // Phone keyboards type into a hidden field without key codes: what
   // arrives there is passed on as characters and Backspace. It always holds
-  // one space, so Backspace has something to delete.
-  const keyInput = document.getElementById('keys');
+  // one space, so Backspace has something to delete. The field is made once
+  // the first frame is on screen (a form field's style is a cost the first
+  // frame need not wait for); until then there is nothing to type into.
+  let keyInput = null;
   let textEntry = false;
   let keyHandled = false;  // the key was passed on already; its input is not
-  keyInput.value = ' ';
-  keyInput.addEventListener('input', (event) => {
-    if (!keyHandled) {
-      if (event.inputType && event.inputType.startsWith('delete')) queue(['key', 2, 0, 0]);
-      else if (event.data) for (let i = 0; i < event.data.length; i++) queue(['char', event.data.charCodeAt(i)]);
-    }
-    keyHandled = false;
+  later(() => {
+    keyInput = document.createElement('input');
+    keyInput.id = 'keys';
+    keyInput.type = 'text';
+    keyInput.autocomplete = 'off';
+    keyInput.spellcheck = false;
+    keyInput.setAttribute('inputmode', 'numeric');
+    keyInput.setAttribute('autocapitalize', 'off');
+    keyInput.setAttribute('aria-label', 'Keyboard input');
     keyInput.value = ' ';
+    keyInput.addEventListener('input', (event) => {
+      if (!keyHandled) {
+        if (event.inputType && event.inputType.startsWith('delete')) queue(['key', 2, 0, 0]);
+        else if (event.data) for (let i = 0; i < event.data.length; i++) queue(['char', event.data.charCodeAt(i)]);
+      }
+      keyHandled = false;
+      keyInput.value = ' ';
+    });
+    document.body.appendChild(keyInput);
+    if (textEntry) keyInput.focus({ preventScroll: true });
   });
   window.addEventListener('keyup', () => { keyHandled = false; });
 
   function setTextEntry(on) {
     textEntry = !!on;
+    if (!keyInput) return;
     if (textEntry) keyInput.focus({ preventScroll: true });
     else keyInput.blur();
   }
@@ -169,7 +185,7 @@ window.ZelvatroScreen = function (host) {
   // At the program's end: no more input, the screen gives way to the page's
   // "Start again".
   function close() {
-    keyInput.blur();
+    if (keyInput) keyInput.blur();
     canvas.hidden = true;
   }
 
