@@ -10,7 +10,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${1:-}" = --provenance ]; then
   rev="$(git rev-parse --short HEAD 2>/dev/null || echo unknown)"
-  git diff --quiet HEAD 2>/dev/null || rev="$rev with uncommitted changes"
+  # bench/README.md itself is what these sections go into.
+  git diff --quiet HEAD -- . ':!bench/README.md' 2>/dev/null || rev="$rev with uncommitted changes"
   read -r one five fifteen _ </proc/loadavg
   echo "Measured at commit $rev on $(date -u '+%Y-%m-%d %H:%M') UTC, $(nproc) cores, load average $one $five $fifteen (1, 5, 15 min)."
   exit 0
