@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int kMaxCaption = 100;
-
 std::vector<StateHook> g_hooks;
 std::map<std::u16string, WindowDescriber> g_describers;
 
@@ -50,14 +48,13 @@ void SetWindowDescriber(const char16_t* className, WindowDescriber describe) {
 }
 
 nlohmann::json CollectState() {
-  char16_t caption[kMaxCaption] = {};
-  if (Window fg = GetForegroundWindow()) GetWindowText(fg, caption, kMaxCaption);
   nlohmann::json windows = nlohmann::json::array();
   for (WindowRec* rec : AllWindows())
     if (!rec->destroying) windows.push_back(Describe(rec));
   nlohmann::json state = {
-      {"clock", ClockNow()}, {"caption", ToUtf8(caption)}, {"focus", Id(GetFocus())},
-      {"modal", nullptr},    {"windows", windows},
+      {"clock", ClockNow()},     {"caption", ToUtf8(TopBarCaption())},
+      {"focus", Id(GetFocus())}, {"modal", nullptr},
+      {"windows", windows},
   };
   for (StateHook hook : g_hooks) hook(state);
   return state;

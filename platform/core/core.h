@@ -92,6 +92,8 @@ void PostDueTimers(uint64_t now);
 void ResetQueue();
 void ResetClock(bool virtualClock);
 Window ForegroundRec();
+// What the top bar shows: the foreground window's text, up to 99 units.
+std::u16string TopBarCaption();
 void EndDragCapture();  // the release of a drag ends its capture, without messages
 // The moves and the release of the current drag reach no window: its press
 // was used up (by a menu that it closed).

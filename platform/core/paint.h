@@ -20,6 +20,8 @@
 // clips to its visible client area, less its visible children; BeginPaint
 // also limits it to the invalid area.
 #pragma once
+#include <string>
+#include <vector>
 #include "platform/core/types.h"
 
 struct PaintInfo {
@@ -104,3 +106,12 @@ enum : uint32_t {
   DT_NOPREFIX = 0x800,
 };
 void DrawText(Surface* surface, const char16_t* text, int length, const Rect& rect, uint32_t format);
+// The lines DT_WORDBREAK draws, in the surface's font (nullptr: the system
+// font), within width pixels: [start, end) of the text. A line break ('\n')
+// always ends a line; otherwise a line is the longest run of whole words that
+// fits, at least one word, and the one space it broke at belongs to no line,
+// so every other character has its place (an edit box's caret relies on it).
+struct TextLine {
+  int start, end;
+};
+std::vector<TextLine> WrapText(Surface* surface, const std::u16string& text, int width);

@@ -13,7 +13,6 @@ constexpr Color kDesktopColor = Rgb(0, 0, 0);
 constexpr Color kBarColor = Rgb(0, 0, 128);
 constexpr Color kBarTextColor = Rgb(255, 255, 255);
 constexpr int32_t kBarTextLeft = 4;
-constexpr int kMaxCaption = 100;
 
 Bitmap g_screen;
 TopBarPaintHook g_barPaint = nullptr;
@@ -96,10 +95,9 @@ void DrawTopBar(Bitmap* screen) {
   bar.textColor = kBarTextColor;
   bar.bkMode = TRANSPARENT;
   FillSpanRect(&bar, bar.clip, kBarColor);
-  char16_t caption[kMaxCaption] = {};
-  if (Window fg = ForegroundRec()) GetWindowText(fg, caption, kMaxCaption);
-  Size size = MeasureText(&bar, caption, -1);
-  TextOut(&bar, kBarTextLeft, (kTopBarHeight - size.cy) / 2, caption, -1);
+  std::u16string caption = TopBarCaption();
+  Size size = MeasureText(&bar, caption.c_str(), -1);
+  TextOut(&bar, kBarTextLeft, (kTopBarHeight - size.cy) / 2, caption.c_str(), -1);
   if (g_barPaint) g_barPaint(&bar);
 }
 

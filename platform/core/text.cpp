@@ -121,20 +121,15 @@ int Length(const char16_t* text, int length) {
   return n;
 }
 
-// Lines of DrawText: [start, end) ranges of the text.
-struct Line {
-  int start, end;
-};
-
-void BreakLines(Face* face, const std::u16string& text, int width, uint32_t format,
-                std::vector<Line>& lines) {
+// The lines of DrawText (see WrapText); a single line takes the whole text.
+std::vector<TextLine> SplitLines(Face* face, const std::u16string& text, int width, uint32_t format) {
+  std::vector<TextLine> lines;
   int n = int(text.size());
   int start = 0;
-  while (start <= n) {
+  for (;;) {
     int end = start;
     while (end < n && text[end] != u'\n') ++end;
     if (format & DT_SINGLELINE) end = n;
-    // Word wrapping: the longest run of whole words that fits, at least one word.
     while ((format & DT_WORDBREAK) && LineWidth(face, text.data() + start, end - start) > width) {
       int cut = end - 1;
       while (cut > start && text[cut] != u' ') --cut;
@@ -143,10 +138,9 @@ void BreakLines(Face* face, const std::u16string& text, int width, uint32_t form
     }
     lines.push_back({start, end});
     if (end >= n) break;
-    start = end + 1;
-    if (text[end] == u' ')
-      while (start < n && text[start] == u' ') ++start;
+    start = end + 1;  // past the line break or the space that wrapped
   }
+  return lines;
 }
 
 std::u16string StripPrefixes(const char16_t* text, int length, uint32_t format) {
@@ -242,8 +236,7 @@ void DrawText(Surface* surface, const char16_t* text, int length, const Rect& re
   Font* font = FontOf(surface);
   Face* face = font->face;
   std::u16string shown = StripPrefixes(text, Length(text, length), format);
-  std::vector<Line> lines;
-  BreakLines(face, shown, rect.right - rect.left, format, lines);
+  std::vector<TextLine> lines = SplitLines(face, shown, rect.right - rect.left, format);
   Rect saved = surface->clip;
   surface->clip = {std::max(saved.left, rect.left + surface->originX),
                    std::max(saved.top, rect.top + surface->originY),
@@ -252,7 +245,7 @@ void DrawText(Surface* surface, const char16_t* text, int length, const Rect& re
   int32_t y = rect.top;
   if ((format & DT_SINGLELINE) && (format & DT_VCENTER))
     y = rect.top + (rect.bottom - rect.top - font->cellHeight) / 2;
-  for (const Line& line : lines) {
+  for (const TextLine& line : lines) {
     int w = LineWidth(face, shown.data() + line.start, line.end - line.start);
     int32_t x = rect.left;
     if (format & DT_CENTER)
@@ -263,4 +256,8 @@ void DrawText(Surface* surface, const char16_t* text, int length, const Rect& re
     y += font->cellHeight;
   }
   surface->clip = saved;
+}
+
+std::vector<TextLine> WrapText(Surface* surface, const std::u16string& text, int width) {
+  return SplitLines(FontOf(surface)->face, text, width, DT_WORDBREAK);
 }

@@ -11,6 +11,7 @@ namespace {
 
 constexpr int32_t kDefaultLeft = 0;
 constexpr int32_t kDefaultTop = kTopBarHeight;
+constexpr int kMaxCaption = 100;  // the top bar shows 99 units at most
 
 std::vector<std::unique_ptr<ClassRec>> g_classes;
 std::unordered_map<uintptr_t, WindowRec*> g_byHandle;
@@ -206,6 +207,12 @@ Window ForegroundRec() {
   for (auto it = g_zorder.rbegin(); it != g_zorder.rend(); ++it)
     if ((*it)->visible && !Topmost(*it) && !(*it)->destroying) return (*it)->handle;
   return nullptr;
+}
+
+std::u16string TopBarCaption() {
+  char16_t caption[kMaxCaption] = {};
+  if (Window fg = ForegroundRec()) GetWindowText(fg, caption, kMaxCaption);
+  return caption;
 }
 
 void ResetWindows() {

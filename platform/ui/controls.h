@@ -64,11 +64,12 @@ enum : uint32_t {
 };
 // Trackbar styles.
 enum : uint32_t { TBS_AUTOTICKS = 0x1, TBS_HORZ = 0x0 };
-// Static styles.
+// Static styles: the kind is the style's low five bits (SS_TYPEMASK).
 enum : uint32_t {
   SS_LEFT = 0x0,
   SS_ICON = 0x3,
   SS_BITMAP = 0xE,
+  SS_TYPEMASK = 0x1F,
   SS_NOPREFIX = 0x80,
 };
 

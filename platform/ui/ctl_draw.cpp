@@ -50,32 +50,3 @@ std::u16string WindowTextOf(Window window) {
 }
 
 bool Inside(const Rect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
-
-namespace {
-
-int Width(Surface* surface, const std::u16string& text, int start, int end) {
-  return MeasureText(surface, text.data() + start, end - start).cx;
-}
-
-}  // namespace
-
-std::vector<TextLine> WrapText(Surface* surface, const std::u16string& text, int width) {
-  std::vector<TextLine> lines;
-  int n = int(text.size());
-  int start = 0;
-  for (;;) {
-    int end = start;
-    while (end < n && text[end] != u'\n') ++end;
-    // The longest run of whole words that fits; at least one word.
-    while (Width(surface, text, start, end) > width) {
-      int cut = end - 1;
-      while (cut > start && text[cut] != u' ') --cut;
-      if (cut <= start) break;
-      end = cut;
-    }
-    lines.push_back({start, end});
-    if (end >= n) break;
-    start = end + 1;  // past the break or the space that wrapped
-  }
-  return lines;
-}

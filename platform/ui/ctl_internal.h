@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 #include "platform/core/automation.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/core/paint.h"
 #include "platform/core/window.h"
@@ -66,13 +67,10 @@ Color BrushColorOr(Brush* brush, Color fallback);
 void NotifyParent(Window control, uint16_t code);
 std::u16string WindowTextOf(Window window);
 bool Inside(const Rect& r, int x, int y);
-
-// Word-wrapped lines of text within width pixels: [start, end) of the text.
-// Line breaks ('\n') always end a line; a word wider than the width stays whole.
-struct TextLine {
-  int start, end;
-};
-std::vector<TextLine> WrapText(Surface* surface, const std::u16string& text, int width);
+// A static of kind SS_ICON or SS_BITMAP shows an image; every other kind, text.
+constexpr bool IsImageStatic(uint32_t style) {
+  return (style & SS_TYPEMASK) == SS_ICON || (style & SS_TYPEMASK) == SS_BITMAP;
+}
 
 // --- modal loops (ctl_modal.cpp) -----------------------------------------
 

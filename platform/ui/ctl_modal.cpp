@@ -9,11 +9,8 @@ namespace {
 
 std::vector<ModalRecord*> g_modals;  // running loops, innermost last
 
-constexpr uint32_t kStaticKindMask = 0x1F;
-
 bool IsTextStatic(const WindowRec* rec) {
-  uint32_t kind = rec->style & kStaticKindMask;
-  return rec->child && rec->cls->name == kStaticClass && kind != SS_ICON && kind != SS_BITMAP;
+  return rec->child && rec->cls->name == kStaticClass && !IsImageStatic(rec->style);
 }
 
 // A dialog's texts: its static texts in creation order, one per line.

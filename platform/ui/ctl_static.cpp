@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr uint32_t kKindMask = 0x1F;
-
 struct StaticData {
   uint32_t style = 0;
   Icon* icon = nullptr;  // shown, not owned
@@ -40,10 +38,10 @@ void DrawImage(Surface* s, const Rect& c, const StaticData& d) {
 void Paint(Window window, Surface* s, const StaticData& d) {
   Rect c = GetClientRect(window);
   FillRect(s, c, AskColors(window, s, WM_CTLCOLORSTATIC, d.font));
-  uint32_t kind = d.style & kKindMask;
-  if (kind == SS_ICON || kind == SS_BITMAP) DrawImage(s, c, d);
+  bool image = IsImageStatic(d.style);
+  if (image) DrawImage(s, c, d);
   if (d.style & WS_BORDER) FrameColor(s, c, TextColorOf(s));  // over an image that fills it
-  if (kind == SS_ICON || kind == SS_BITMAP) return;
+  if (image) return;
   std::u16string text = WindowTextOf(window);
   SetBkMode(s, TRANSPARENT);
   uint32_t format = DT_LEFT | DT_WORDBREAK | ((d.style & SS_NOPREFIX) ? uint32_t(DT_NOPREFIX) : 0u);

@@ -14,7 +14,6 @@ namespace {
 constexpr int32_t kUnitsAcross = 145, kPixelsAcross = kScreenWidth;
 constexpr int32_t kUnitsDown = 178, kPixelsDown = kScreenHeight - kTopBarHeight;
 constexpr int kDialogIconSize = 32;
-constexpr uint32_t kStaticKindMask = 0x1F;
 constexpr Rect kDoneButton{kScreenWidth - 30, 3, kScreenWidth - 2, kTopBarHeight - 3};
 
 struct DialogData {
@@ -101,7 +100,7 @@ bool FilterDialogKeys(ModalRecord* record, const Message& m) {
 // --- building from the template -------------------------------------------
 
 void AttachImage(Window control, const DialogItemResource& item, DialogData* d) {
-  uint32_t kind = item.style & kStaticKindMask;
+  uint32_t kind = item.style & SS_TYPEMASK;
   if (item.imageId == 0 || std::u16string(item.className) != kStaticClass) return;
   if (kind == SS_ICON) {
     Icon* icon = LoadIcon(item.imageId, kDialogIconSize, kDialogIconSize);

@@ -294,6 +294,39 @@ TEST_F(PlatformTest, DrawTextWrapsWordsAndClipsToItsRectangle) {
       }
 }
 
+// Static texts, message boxes and edit boxes wrap alike: only the space a line
+// broke at is left out, so further spaces start the next line.
+TEST_F(PlatformTest, WrappingLeavesOutOnlyTheSpaceItBrokeAt) {
+  auto width = [](const char16_t* text) { return MeasureText(nullptr, text, -1).cx; };
+  const struct {
+    const char16_t* text;
+    int width;
+    std::vector<std::pair<int, int>> lines;
+  } kCases[] = {
+      {u"aa bb", width(u"aaaa"), {{0, 2}, {3, 5}}},
+      {u"aa   bb", width(u"aa"), {{0, 2}, {3, 4}, {5, 7}}},
+      {u"aaaaaa b", width(u"aa"), {{0, 6}, {7, 8}}},  // a word wider than the line stays whole
+      {u"a\n\nb", width(u"aaaa"), {{0, 1}, {2, 2}, {3, 4}}},
+      {u"", width(u"a"), {{0, 0}}},
+  };
+  for (const auto& c : kCases) {
+    std::vector<std::pair<int, int>> got;
+    for (const TextLine& line : WrapText(nullptr, c.text, c.width)) got.push_back({line.start, line.end});
+    EXPECT_EQ(got, c.lines) << std::u16string(c.text).size();
+  }
+  // DrawText draws those lines: the lone space's line shows nothing.
+  Canvas canvas(60, 60);
+  SetTextColor(canvas.surface, kWhite);
+  SetBkMode(canvas.surface, TRANSPARENT);
+  DrawText(canvas.surface, u"aa   bb", -1, {0, 0, width(u"aa"), 60}, DT_WORDBREAK);
+  int lineHeight = MeasureText(canvas.surface, u"x", 1).cy;
+  std::vector<bool> inked(3, false);
+  for (int y = 0; y < 3 * lineHeight; ++y)
+    for (int x = 0; x < 60; ++x)
+      if (GetPixel(canvas.surface, x, y) == kWhite) inked[size_t(y / lineHeight)] = true;
+  EXPECT_EQ(inked, (std::vector<bool>{true, false, true}));
+}
+
 TEST_F(PlatformTest, WhatAChildUncoversIsErasedWithTheParentsBrush) {
   Brush* green = CreateSolidBrush(kGreen);
   Brush* red = CreateSolidBrush(kRed);
