@@ -165,6 +165,9 @@ LResult OnWaveIn(LParam lParam) {
 
 }  // namespace
 
+// The layout leaves the menu bar's rows free at the bottom.
+constexpr int32_t kBarHeight = kMenuBarHeight;
+
 void ComputeLayout(const Rect& window) {
   g_panelHeight = ((window.top + kBarHeight) + (window.bottom - kBarHeight)) / 4;
   g_panelWidth = window.right - window.left;

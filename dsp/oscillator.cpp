@@ -16,7 +16,6 @@ constexpr float kFullTurn = 6.283185f;
 constexpr float kDegree = 0.017453292f;
 constexpr double kTenth = 0.1;
 constexpr float kTriangleAmplitude = 15000.0f;
-constexpr int32_t kSine = 1, kSquare = 2, kTriangle = 3;
 
 // One run of angles (GUI thread only), formed by a loop that vectorises; the
 // samples then come from the fast exact sine path. Runs small enough to stay

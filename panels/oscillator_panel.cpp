@@ -134,9 +134,9 @@ static void ShowFrequencyRange(uint32_t f) {
 }
 
 static void ShowWaveform(int32_t waveform) {
-  if (waveform == 1) Check(g_sineButton);
-  if (waveform == 2) Check(g_squareButton);
-  if (waveform == 3) Check(g_triangleButton);
+  if (waveform == kSine) Check(g_sineButton);
+  if (waveform == kSquare) Check(g_squareButton);
+  if (waveform == kTriangle) Check(g_triangleButton);
 }
 
 static LResult OnOscillatorCreate(Window window) {
@@ -190,9 +190,9 @@ static LResult OnOscillatorCommand(Window window, WParam wParam) {
   switch (LowWord(wParam)) {
     case IDC_FREQ_EDIT: OnFrequencyBox(); break;
     case IDC_PHASE_EDIT: OnPhaseBox(); break;
-    case IDC_SINE: ChooseWaveform(1); break;
-    case IDC_SQUARE: ChooseWaveform(2); break;
-    case IDC_TRIANGLE: ChooseWaveform(3); break;
+    case IDC_SINE: ChooseWaveform(kSine); break;
+    case IDC_SQUARE: ChooseWaveform(kSquare); break;
+    case IDC_TRIANGLE: ChooseWaveform(kTriangle); break;
     case IDC_HELP: HelpCommand(window, IDD_HELP_OSCILLATOR); break;
     case IDC_PLAY: PlayCommand(); break;
   }

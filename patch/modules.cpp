@@ -110,7 +110,7 @@ void AddOscillator(int32_t index, int32_t x, int32_t y) {
   Module& m = g_modules[index];
   m.param = kOscillatorFrequency;
   m.phase = 0;
-  m.waveform = 1;
+  m.waveform = kSine;
   CreateModule(index, x, y, kOscillator);
 }
 

@@ -51,7 +51,7 @@ const KindInfo kKinds[] = {
     {"Multiplier", IDI_MULTIPLIER, AddMultiplier, {kNone, kNone, kNone}},
 };
 const char* const kParamNames[] = {"", "zoom", "frequency", "phase", "waveform", "level"};
-const char* const kWaveforms[] = {"sine", "square", "triangle"};  // 1, 2, 3
+const char* const kWaveforms[] = {"sine", "square", "triangle"};  // from kSine on
 constexpr int32_t kZooms[] = {1, 8, 32};
 
 const KindInfo* KindOfIcon(uint16_t iconId) {
@@ -72,7 +72,7 @@ int32_t Field(const Module& m, Param p) {
 }
 
 std::string Value(Param p, int32_t v) {
-  if (p == kWaveform) return v >= 1 && v <= 3 ? kWaveforms[v - 1] : std::to_string(v);
+  if (p == kWaveform) return v >= kSine && v <= kTriangle ? kWaveforms[v - kSine] : std::to_string(v);
   return std::to_string(v);
 }
 
@@ -202,8 +202,8 @@ class Reader {
 
   bool ParamValue(int number, Param p, const std::string& word, int32_t* v) {
     if (p == kWaveform) {
-      for (int w = 0; w < 3; w++)
-        if (word == kWaveforms[w]) return *v = w + 1, true;
+      for (int32_t w = kSine; w <= kTriangle; w++)
+        if (word == kWaveforms[w - kSine]) return *v = w, true;
       return Refuse(number, "waveform " + Quoted(word) + " is not sine, square or triangle");
     }
     if (!Number(word, v))

@@ -11,10 +11,8 @@ constexpr int32_t kSamplesPerBlock = 16384;
 constexpr int32_t kIconSize = 16;
 constexpr int32_t kMarkerWidth = 8;
 constexpr int32_t kMarkerHeight = 5;
-constexpr int32_t kBarHeight = 26;
 constexpr int32_t kMaxSlots = 20;
 constexpr int32_t kClassNameLength = 100;
-constexpr uint32_t kSampleRates[] = {8000, 11025, 22050, 44100};
 
 using ProcessFn = void (*)(int32_t index);
 
@@ -31,15 +29,17 @@ struct Module {
   int16_t* samples;
   int32_t param;
   int32_t phase;
-  int32_t waveform;
+  int32_t waveform;  // a Waveform
 };
+// An Oscillator's waveform; any other value makes it leave its block as it is.
+enum Waveform : int32_t { kSine = 1, kSquare = 2, kTriangle = 3 };
 enum { kLeft = 0, kTop = 1, kRight = 2, kBottom = 3 };
 
 // Module table (allocated once by the main window's creation).
 extern Module* g_modules;
 extern int32_t g_moduleCount;
 extern int32_t g_selected;
-extern int32_t g_micModule;  // -1: none
-extern uint32_t g_sampleRate;
+extern int32_t g_micModule;    // -1: none
+extern uint32_t g_sampleRate;  // kWaveRate, the devices' one rate
 extern uint32_t g_blockBytes;
 extern uint32_t g_minFrequency;

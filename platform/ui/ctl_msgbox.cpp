@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "platform/ui/controls.h"
 #include "platform/ui/ctl_internal.h"
+#include "platform/ui/shell.h"
 #include "platform/core/frontend.h"
 
 namespace {
@@ -11,7 +12,6 @@ constexpr int kBoxWidth = 200;
 constexpr int kPad = 6;
 constexpr int kCaptionHeight = 18;
 constexpr int kButtonWidth = 48, kButtonHeight = 20;
-constexpr int kMenuBarHeight = 26;
 constexpr int kAreaTop = kTopBarHeight, kAreaBottom = kScreenHeight - kMenuBarHeight;
 constexpr Color kCaptionFace = Rgb(0, 0, 0), kCaptionText = Rgb(255, 255, 255);
 

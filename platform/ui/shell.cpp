@@ -12,8 +12,7 @@
 
 namespace {
 
-constexpr int kBarHeight = 26;
-constexpr int kBarTop = kScreenHeight - kBarHeight;
+constexpr int kBarTop = kScreenHeight - kMenuBarHeight;
 constexpr int kMaxBarButtons = 32;
 constexpr int kMaxBarImages = 64;
 constexpr int kMaxImageSide = 64;  // larger toolbar images are refused
@@ -70,7 +69,7 @@ void Layout(BarData* d) {
       width = kSeparatorWidth;
     else if (!b.text.empty())
       width = MeasureText(nullptr, b.text.c_str(), int(b.text.size())).cx + 2 * kTextPad;
-    b.rect = {x, 1, x + width, kBarHeight};
+    b.rect = {x, 1, x + width, kMenuBarHeight};
     x += width;
   }
 }
@@ -210,7 +209,7 @@ bool ShellCreateMenuBar(MenuBarInfo* info) {
   if (!ReadDefinition(FindMenuBarResource(info->toolbarId), &d)) return false;
   Layout(&d);
   Window bar = CreateWindowEx(WS_EX_TOPMOST, kMenuBarClass, u"", WS_POPUP | WS_VISIBLE, 0, kBarTop,
-                              kScreenWidth, kBarHeight, info->parent, 0, &d);
+                              kScreenWidth, kMenuBarHeight, info->parent, 0, &d);
   if (!bar) return false;
   info->menuBar = bar;
   g_bars.erase(std::remove_if(g_bars.begin(), g_bars.end(), [](Window w) { return !IsWindow(w); }),

@@ -10,8 +10,9 @@ struct MenuBarInfo {
   uint16_t toolbarId;  // the bar's MenuBarResource
   Window menuBar;      // out: the new bar
 };
-// Builds the bar over the bottom 26 rows of the screen from its resource and
-// that one's menu. Returns false when it cannot.
+// The bar's height: it covers that many rows at the bottom of the screen.
+constexpr int kMenuBarHeight = 26;
+// Builds the bar from its resource and that one's menu. Returns false when it cannot.
 bool ShellCreateMenuBar(MenuBarInfo* info);
 
 // Toolbar images: added in batches; returns the index of the batch's first image.

@@ -17,6 +17,8 @@ struct WaveFormat {
   uint16_t cbSize;
 };
 constexpr uint16_t WAVE_FORMAT_PCM = 1;
+// The one rate every device plays and records, in samples per second.
+constexpr uint32_t kWaveRate = 22050;
 
 struct WaveHeader {
   char* data;

@@ -73,6 +73,5 @@ void SetWaveOutLostQuery(bool (*lost)(WaveOut out));
 // program shows its own message box); a line just printed is not repeated.
 void ReportWaveProblem(const std::string& line);
 
-// The only format the devices accept: 22050 Hz, 16-bit mono PCM.
-constexpr uint32_t kWaveRate = 22050;
+// The only format the devices accept: kWaveRate (wave.h), 16-bit mono PCM.
 bool IsSupportedWaveFormat(const WaveFormat* format);
