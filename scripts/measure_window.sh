@@ -158,9 +158,10 @@ print(f"| one changed frame at scale 3 (720 by 960) | {sw_ms:.2f} ms ({sw_name})
       "a frame at 60 Hz: 16.7 ms | - |")
 print()
 print("A frame is drawn only when a pixel changed (no vsync, nothing drawn while idle), and the enlargement is "
-      "by whole pixels in both renderers. The exit when playing includes SDL's own closing of the output device, "
-      "which waits two device periods (46 ms) for it to drain; the program now closes the device when the sound "
-      "stops, so an idle exit has none of it.")
+      "by whole pixels in both renderers. The idle exit is the program's own (its windows, SDL's video, the "
+      "files); the device is closed whenever the sound stops, so it has no device to close. What the exit when "
+      "playing adds is SDL's closing of the output device: its device thread ends the period it is in (up to "
+      "23 ms) and then waits two periods (46 ms) for the sound to drain.")
 print()
 print("Reproduce: `scripts/measure_window.sh` (needs xvfb-run, a C compiler and libsdl2-dev).")
 PY
