@@ -137,8 +137,11 @@ BLOCK_STEPS void ProductSteps(const int16_t* a, const int16_t* b, int16_t* out, 
         wasm_f32x4_mul(wasm_f32x4_convert_i32x4(wasm_i32x4_sub(y, minB)), wasm_f32x4_splat(p.kB));
     const v128_t r = wasm_f32x4_add(wasm_f32x4_mul(wasm_f32x4_mul(na, nb), wasm_f32x4_splat(p.scale)),
                                     wasm_f32x4_splat(p.offset));
-    return TruncateSmall(wasm_f32x4_pmax(wasm_f32x4_pmin(r, wasm_f32x4_splat(float(kProductLimit))),
-                                         wasm_f32x4_splat(float(-kProductLimit))));
+    // Truncated, with 1.5 * 2^23 added: the low 16 bits of the float's bits
+    // are those of the integer (see TruncateSmall).
+    const v128_t clamped = wasm_f32x4_pmax(wasm_f32x4_pmin(r, wasm_f32x4_splat(float(kProductLimit))),
+                                           wasm_f32x4_splat(float(-kProductLimit)));
+    return wasm_f32x4_add(wasm_f32x4_trunc(clamped), wasm_f32x4_splat(12582912.0f));
   };
   for (int32_t i = 0; i < kSamplesPerBlock; i += 8) {
     const v128_t x = wasm_v128_load(a + i), y = wasm_v128_load(b + i);
@@ -171,14 +174,16 @@ BLOCK_STEPS void NoiseEight(const uint32_t* draws, int16_t* out) {
   auto four = [](v128_t d) {
     const v128_t r = wasm_v128_and(wasm_u32x4_shr(d, 16), wasm_i32x4_splat(0x7FFF));
     const v128_t x = wasm_f32x4_mul(wasm_f32x4_convert_i32x4(r), wasm_f32x4_splat(kNoiseScale));
-    // Truncated as doubles, then whole numbers within +-15000, which floats hold exactly.
+    // Truncated as doubles; the double 1.5 * 2^52 added to a whole number
+    // within +-2^31 holds it in its low 32 bits.
     auto two = [](v128_t f) {
-      return wasm_f32x4_demote_f64x2_zero(wasm_f64x2_trunc(
-          wasm_f64x2_mul(wasm_f64x2_sub(wasm_f64x2_splat(0.5), f), wasm_f64x2_splat(kNoiseSpan))));
+      return wasm_f64x2_add(wasm_f64x2_trunc(wasm_f64x2_mul(wasm_f64x2_sub(wasm_f64x2_splat(0.5), f),
+                                                            wasm_f64x2_splat(kNoiseSpan))),
+                            wasm_f64x2_splat(0x1.8p52));
     };
-    return TruncateSmall(wasm_i32x4_shuffle(
-        two(wasm_f64x2_promote_low_f32x4(x)),
-        two(wasm_f64x2_promote_low_f32x4(wasm_i32x4_shuffle(x, x, 2, 3, 2, 3))), 0, 1, 4, 5));
+    return wasm_i32x4_shuffle(two(wasm_f64x2_promote_low_f32x4(x)),
+                              two(wasm_f64x2_promote_low_f32x4(wasm_i32x4_shuffle(x, x, 2, 3, 2, 3))), 0, 2,
+                              4, 6);
   };
   wasm_v128_store(out, wasm_i16x8_narrow_i32x4(four(wasm_v128_load(draws)), four(wasm_v128_load(draws + 4))));
 }

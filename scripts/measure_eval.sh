@@ -27,6 +27,7 @@ mkdir -p "$work"
 # Native and wasm take turns, so that the machine's load falls on both alike;
 # each figure is the least of the rounds (load only ever adds time).
 echo "measure_eval: $rounds rounds of native (every variant) and node" >&2
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for round in $(seq "$rounds"); do
   for variant in avx512 avx2 baseline; do
     ZELVATRO_SIMD="$variant" "$build/bench/eval_timing" >"$work/eval_native_${variant}_$round.json"
@@ -35,9 +36,9 @@ for round in $(seq "$rounds"); do
   node --no-experimental-fetch build/wasm/bench/eval_timing.js >"$work/eval_wasm_$round.json"
   node --no-experimental-fetch "$nosimd/bench/eval_timing.js" >"$work/eval_nosimd_$round.json"
 done
-python3 - "$work" "$rounds" "$(node --version)" <<'PY'
+python3 - "$work" "$rounds" "$(node --version)" "$load_before" "$(cut -d' ' -f1-3 /proc/loadavg)" "$(nproc)" <<'PY'
 import json, sys
-work, rounds, node = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+work, rounds, node, load_before, load_after, cores = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5], sys.argv[6]
 
 def least(name):
     runs = [json.load(open(f"{work}/{name}_{r}.json")) for r in range(1, rounds + 1)]
@@ -51,12 +52,24 @@ for v in variants:
     if v["simd"] == native["simd"]:
         native = {k: (min(x, v[k]) if isinstance(x, float) else x) for k, x in native.items()}
 us = lambda s: f"{s * 1e6:.1f} µs"
+
+def round_ratios(key):
+    """wasm / native of each round on its own, the range the load gives."""
+    ratios = []
+    for r in range(1, rounds + 1):
+        w = json.load(open(f"{work}/eval_wasm_{r}.json"))[key]
+        n = json.load(open(f"{work}/eval_native_{r}.json"))[key]
+        ratios.append(w / n)
+    return f"{min(ratios):.2f}-{max(ratios):.2f}"
+
 rows = []
 for key, what in (("evaluate_default", "default patch, playing"), ("evaluate_full20", "twenty modules")):
     by_variant = " / ".join(us(v[key]) for v in variants)
     rows.append(f"| {what} | {us(native[key])} | {by_variant} | {us(wasm[key])} | "
-                f"**{wasm[key] / native[key]:.2f}** | at most 4 | {wasm[key] / variants[2][key]:.2f} | "
-                f"{us(nosimd[key])} |")
+                f"**{wasm[key] / native[key]:.2f}** | {round_ratios(key)} | at most 4 | "
+                f"{wasm[key] / variants[2][key]:.2f} | {us(nosimd[key])} |")
+met = all(wasm[k] / native[k] <= 4 for k in ("evaluate_default", "evaluate_full20"))
+verdict = ("Both are within the goal of 4." if met else "The goal of 4 is not met in this run.")
 processors = []
 for key, what in (("oscillator_600hz", "Oscillator, 600 Hz sine"), ("noise", "Noise"), ("volume", "Volume Control"),
                   ("adder", "Adder"), ("multiplier", "Multiplier")):
@@ -70,11 +83,12 @@ print(f"""## The web build's evaluation
 The same harness (`bench/eval_timing.cpp`: the real program run headless, the
 open panel not repainted, every evaluation in full) natively and as the web
 build (`-msimd128`) under node {node}; medians of 15 batches, the least of
-{rounds} rounds in which native and wasm take turns. Native uses the variant
-this processor runs ({native['simd']}).
+{rounds} rounds in which native and wasm take turns (the range: each round's
+own ratio). Native uses the variant this processor runs ({native['simd']}).
+Load average {load_before} before, {load_after} after ({cores} cores).
 
-| Evaluation | native | native avx512 / avx2 / baseline | wasm (node) | wasm / native | goal | wasm / native baseline | wasm without SIMD |
-|---|---|---|---|---|---|---|---|
+| Evaluation | native | native avx512 / avx2 / baseline | wasm (node) | wasm / native | range | goal | wasm / native baseline | wasm without SIMD |
+|---|---|---|---|---|---|---|---|---|
 """ + "\n".join(rows) + f"""
 
 Each processor on one block of the twenty-module patch:
@@ -83,11 +97,12 @@ Each processor on one block of the twenty-module patch:
 |---|---|---|---|---|
 """ + "\n".join(processors) + f"""
 
-The goal of 4 is not met against AVX-512: WebAssembly's SIMD lanes are 128
-bits, two doubles an operation against eight, and the exact sine (double
-precision, guarded) is most of both patches; the sine path is
-{wasm['oscillator_600hz'] / native['oscillator_600hz']:.1f} times native here and {wasm['oscillator_600hz'] / variants[2]['oscillator_600hz']:.2f} times the native baseline, which has the same
-lane width.
+{verdict} What remains is the width of the vectors: WebAssembly's
+SIMD lanes are 128 bits, two doubles an operation against AVX-512's eight,
+and the exact sine (double precision, guarded) is most of both patches. The
+sine path is {wasm['oscillator_600hz'] / native['oscillator_600hz']:.1f} times native here and {wasm['oscillator_600hz'] / variants[2]['oscillator_600hz']:.2f} times the native baseline,
+which has the same lane width: its series alone makes 13 multiplications of
+two doubles for every two angles, the same steps as natively.
 
 The web build is made with SIMD only: every current engine runs it (Chromium
 91, Firefox 89, Safari 16.4), and without it the evaluation takes
