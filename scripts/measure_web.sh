@@ -45,8 +45,13 @@ cat > "$work/minimal/index.html" <<'HTML'
 HTML
 cat > "$work/minimal/sw.js" <<'JS'
 const kCache = 'minimal-1';
+const kFiles = ['./', 'minimal.js', 'minimal.wasm'];
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(kCache).then((cache) => cache.addAll(['./', 'minimal.js', 'minimal.wasm']))
+  const routes = event.addRoutes ? event.addRoutes(kFiles.map((file) => ({
+    condition: { urlPattern: new URLPattern({ pathname: new URL(file, self.registration.scope).pathname, search: '' }) },
+    source: { cacheName: kCache },
+  }))).catch(() => {}) : Promise.resolve();
+  event.waitUntil(Promise.all([routes, caches.open(kCache).then((cache) => cache.addAll(kFiles))])
     .then(() => self.skipWaiting()));
 });
 self.addEventListener('activate', (event) => event.waitUntil(self.clients.claim()));

@@ -9,10 +9,20 @@ const kFiles = [
   'manifest.webmanifest', 'icon-192.png', 'icon-512.png', 'font-notices.txt',
 ];
 
+// What a start loads, answered by the browser from this worker's cache
+// without starting the worker's script, where the browser can (Chromium's
+// static routes); the fetch handler below does the same everywhere else and
+// takes what these leave (an address with a query, index.html).
+const kStartFiles = ['./', 'zelvatro.js', 'zelvatro.wasm', 'audio-worklet.js'];
+
 // The files come through the browser's cache: what the page has just
 // loaded is only revalidated, not downloaded again.
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(kCache).then((cache) => cache.addAll(kFiles))
+  const routes = event.addRoutes ? event.addRoutes(kStartFiles.map((file) => ({
+    condition: { urlPattern: new URLPattern({ pathname: new URL(file, self.registration.scope).pathname, search: '' }) },
+    source: { cacheName: kCache },
+  }))).catch(() => {}) : Promise.resolve();
+  event.waitUntil(Promise.all([routes, caches.open(kCache).then((cache) => cache.addAll(kFiles))])
     .then(() => { if (!self.registration.active) return self.skipWaiting(); }));
 });
 
