@@ -18,13 +18,16 @@ const minimalDir = process.argv[2];
 const stormSeconds = Number(process.env.ZELVATRO_STORM_SECONDS || 20);
 const playSeconds = Number(process.env.ZELVATRO_PLAY_SECONDS || 10);
 const kStarts = Number(process.env.ZELVATRO_STARTS || 15);
+const kTracedStarts = 5;
+const kProgramReady = 'window.zelvatro && window.zelvatro.readyAt';
+const kMinimalReady = 'window.minimalReadyAt';
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const median = (v) => { const s = [...v].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 const quartiles = (v) => {
   const s = [...v].sort((a, b) => a - b);
   return `${s[Math.floor((s.length - 1) / 4)].toFixed(1)}-${s[Math.ceil(3 * (s.length - 1) / 4)].toFixed(1)}`;
 };
-const ms = (v) => `${v.toFixed(1)} ms`;
+const ms = (v) => (Number.isFinite(v) ? `${v.toFixed(1)} ms` : 'n/a');
 const out = [];
 const say = (line = '') => out.push(line);
 const log = (text) => process.stderr.write(`measure_web: ${text}\n`);
@@ -34,24 +37,63 @@ const log = (text) => process.stderr.write(`measure_web: ${text}\n`);
 // Navigation to the first frame, in page milliseconds: cold in a fresh
 // browser context, warm on a reload once the page's service worker controls
 // it (the program's and the minimal page's alike).
-async function startOnce(browser, url, readyExpression) {
+// traced: also where the time went, from Chromium's trace of each start.
+async function startOnce(browser, url, readyExpression, traced = false) {
   const context = await browser.createBrowserContext();
   try {
     const page = await context.newPage();
-    await page.goto(url);
-    const cold = await page.waitForFunction(readyExpression, { polling: 10 }).then((h) => h.jsonValue());
+    const trace = async (load) => {
+      if (!traced) return { at: await load() };
+      await page.tracing.start({ categories: kTraceCategories });
+      const at = await load();
+      return { at, ...phases(Buffer.from(await page.tracing.stop()).toString(), at) };
+    };
+    const cold = await trace(async () => {
+      await page.goto(url);
+      return page.waitForFunction(readyExpression, { polling: 10 }).then((h) => h.jsonValue());
+    });
     await page.evaluate(async () => {
       if (!('serviceWorker' in navigator)) return;
       await navigator.serviceWorker.ready;
       if (!navigator.serviceWorker.controller)
         await new Promise((r) => navigator.serviceWorker.addEventListener('controllerchange', r, { once: true }));
     });
-    await page.reload();
-    const warm = await page.waitForFunction(readyExpression, { polling: 10 }).then((h) => h.jsonValue());
-    return { cold, warm };
+    const warm = await trace(async () => {
+      await page.reload();
+      return page.waitForFunction(readyExpression, { polling: 10 }).then((h) => h.jsonValue());
+    });
+    return traced ? { cold, warm } : { cold: cold.at, warm: warm.at };
   } finally {
     await context.close();
   }
+}
+
+const kTraceCategories = ['devtools.timeline', 'v8', 'v8.wasm', 'loading', 'toplevel', 'blink.user_timing'];
+
+// A start's phases on the page's main thread, in milliseconds from the start
+// of navigation (ending at the first frame): when the page's script began to
+// run, when the program's code was compiled, when the program began; and
+// how long it ran to its first frame, how much of that compiled functions
+// on their first call, and the page's style and layout before it.
+function phases(json, readyAt) {
+  const events = JSON.parse(json).traceEvents;
+  const start = events.find((e) => e.name === 'navigationStart' && e.args?.data?.isLoadingMainFrame);
+  if (!start) return {};
+  const end = start.ts + readyAt * 1000;
+  const main = events.filter((e) => e.pid === start.pid && e.tid === start.tid && e.ph === 'X' &&
+    e.ts >= start.ts && e.ts <= end);
+  const at = (e) => (e ? (e.ts - start.ts) / 1000 : NaN);
+  const total = (name) => main.filter((e) => e.name === name).reduce((t, e) => t + (e.tdur ?? e.dur), 0) / 1000;
+  const instantiate = main.find((e) => e.name === 'wasm.SyncInstantiate');
+  const compiled = events.filter((e) => e.name === 'wasm.FinishStreaming' && e.ts >= start.ts && e.ts <= end).pop();
+  return {
+    script: at(main.find((e) => e.name === 'EvaluateScript' && /\.js$/.test(e.args?.data?.url || ''))),
+    compiled: compiled ? at(compiled) + compiled.dur / 1000 : NaN,
+    program: at(instantiate),
+    run: instantiate ? readyAt - at(instantiate) : NaN,
+    lazy: total('wasm.CompileLazy'),
+    layout: total('UpdateLayoutTree') + total('Layout'),
+  };
 }
 
 async function measureStartUp() {
@@ -69,12 +111,18 @@ async function measureStartUp() {
       const run = {};
       for (const side of order) {
         run[side] = side === 'p'
-          ? await startOnce(browser, program.url, 'window.zelvatro && window.zelvatro.readyAt')
-          : await startOnce(browser, minimal.url, 'window.minimalReadyAt');
+          ? await startOnce(browser, program.url, kProgramReady)
+          : await startOnce(browser, minimal.url, kMinimalReady);
       }
       runs.push(run);
     }
     const loadAfter = loadavg();
+    // A few more, traced (tracing slows a start, so these are apart).
+    const traced = { p: [], m: [] };
+    for (let i = 0; i < kTracedStarts; i++) {
+      traced.p.push(await startOnce(browser, program.url, kProgramReady, true));
+      traced.m.push(await startOnce(browser, minimal.url, kMinimalReady, true));
+    }
     const row = (label, key, goal) => {
       const p = runs.map((r) => r.p[key]);
       const m = runs.map((r) => r.m[key]);
@@ -101,6 +149,27 @@ async function measureStartUp() {
     say();
     say(`Machine load (1-minute load average) ${loadBefore[0].toFixed(1)} before and ${loadAfter[0].toFixed(1)} after the runs ` +
       `on ${cpus().length} threads.`);
+    say();
+    say(`Where a start goes (Chromium's trace of ${kTracedStarts} more starts of each, medians; tracing slows them): ` +
+      'when the page\'s script begins to run, when the program\'s code is compiled, when the program begins, how long it ' +
+      'runs to its first frame, how much of that compiles functions at their first call (thread time), and the page\'s ' +
+      'style and layout before the first frame (thread time).');
+    say();
+    say('| | script runs | code compiled | program begins | program to first frame | of it compiling | style and layout | first frame |');
+    say('|---|---|---|---|---|---|---|---|');
+    for (const [side, name] of [['p', 'Zelvatro'], ['m', 'minimal page']]) {
+      for (const key of ['cold', 'warm']) {
+        const m = (field) => ms(median(traced[side].map((t) => t[key][field]).filter((v) => !Number.isNaN(v))));
+        say(`| ${name}, ${key} | ${m('script')} | ${m('compiled')} | ${m('program')} | ${m('run')} | ${m('lazy')} | ` +
+          `${m('layout')} | ${m('at')} |`);
+      }
+    }
+    say();
+    say('The page\'s script is one file; the program\'s code is fetched and compiled from the page\'s head beside it.');
+    say('The sound device, the buttons below the screen, the hint line\'s text and the phone keyboard\'s field');
+    say('are made once the first frame is on screen. In Chromium the browser compiles a function of the program at');
+    say('its first call, on the page\'s thread: that is the cold start\'s largest single cost after the program\'s');
+    say('own work; a warm start finds the compiled code kept.');
     say();
   } finally {
     await browser.close();
