@@ -105,7 +105,7 @@ void ComputeMinFrequency() {
 
 // Null when it worked, else the text of the failure.
 const char16_t* StartAudioAndModules(Window window) {
-  if (OpenAudio(1, 1, g_sampleRate, kSamplesPerBlock, window) == 0)
+  if (OpenAudio(1, 1, g_sampleRate, kSamplesPerBlock, window) != 0)
     return u"Unable to initialise Sound System";
   if (StartPlaybackLoop() != 0) return u"Unable to start playback";
   g_blockBytes = GetOutputBufferBytes();

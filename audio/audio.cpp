@@ -16,6 +16,7 @@ char* g_outData[kAudioBufferCount];
 char* g_inData[kAudioBufferCount];
 int32_t g_outCount = 0, g_inCount = 0;
 int32_t g_inIndex = 0;
+Window g_audioWindow = nullptr;
 
 static uint32_t g_rate = 0;
 
@@ -82,6 +83,7 @@ static void ClearBufferPointers() {
 int OpenAudio(int play, int record, uint32_t rate, uint32_t samplesPerBuffer, Window window) {
   if (g_audioOpen) CloseAudio();
   g_audioOpen = false;
+  g_audioWindow = window;
   g_outBytes = g_inBytes = (kBitsPerSample / 8) * samplesPerBuffer;
   g_recordEnabled = record != 0;
   g_playEnabled = play != 0;
@@ -89,19 +91,19 @@ int OpenAudio(int play, int record, uint32_t rate, uint32_t samplesPerBuffer, Wi
   ClearBufferPointers();
   if (play) {
     // No system sound player holds the device here; the retry stays.
-    if (OpenOutputDevice(window) != 0 && OpenOutputDevice(window) != 0) return 0;
+    if (OpenOutputDevice(window) != 0 && OpenOutputDevice(window) != 0) return 1;
     WaveOutPause(g_waveOut);
   }
   if (record) {
-    if (OpenInputDevice(window) != 0) return 0;
+    if (OpenInputDevice(window) != 0) return 1;
     WaveInStop(g_waveIn);
   }
   if (AllocateAudioBuffers() != 0) {
     FreeAudioBuffers();
-    return 0;
+    return 1;
   }
   g_audioOpen = true;
-  return 1;
+  return 0;
 }
 
 int CloseAudio() {

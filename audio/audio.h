@@ -5,29 +5,14 @@
 #include "platform/core/types.h"
 #include "platform/wave/wave.h"
 
-constexpr int32_t kAudioBufferCount = 5;
-constexpr uint32_t kLoopPasses = 1000000;
-constexpr uint16_t kBitsPerSample = 16;
+// Every result is 0 for success and non-zero for failure (1, or the
+// device's error code).
 
-// Device and ring state.
-extern WaveOut g_waveOut;
-extern WaveIn g_waveIn;
-extern bool g_playEnabled, g_recordEnabled;
-extern bool g_outOpen, g_inOpen;
-extern bool g_audioOpen;
-extern WaveFormat g_outFormat, g_inFormat;
-extern uint32_t g_outBytes, g_inBytes;
-extern WaveHeader* g_outHeaders[kAudioBufferCount];
-extern WaveHeader* g_inHeaders[kAudioBufferCount];
-extern char* g_outData[kAudioBufferCount];
-extern char* g_inData[kAudioBufferCount];
-extern int32_t g_outCount, g_inCount;
-extern int32_t g_inIndex;
-
-// 1 success, 0 failure.
+// The window receives the devices' notifications and the capture's (the
+// evaluate command, the capture timer, a failed re-queue's box and close).
 int OpenAudio(int play, int record, uint32_t rate, uint32_t samplesPerBuffer, Window window);
-int StartPlaybackLoop();  // 0 success, 1 failure
-int StartCapture();       // 0 success, 1 failure
+int StartPlaybackLoop();
+int StartCapture();
 int FillPlaybackBuffers(const int16_t* block);
 uint32_t GetOutputBufferBytes();
 uint32_t PauseOutput();
@@ -38,7 +23,7 @@ int CloseAudio();
 
 // Capture flow.
 // MM_WIM_DATA; always 0. A failed re-queue is reported here ("Unable to
-// return audio buffer", then WM_CLOSE to g_mainWindow).
+// return audio buffer", then WM_CLOSE to the window OpenAudio was given).
 int OnWaveInData(WaveHeader* header);
 uint32_t RequeueCaptureBuffer();
 void OnCaptureTimer();

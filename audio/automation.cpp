@@ -2,7 +2,7 @@
 // themselves rather than from what the program last asked of them.
 #include "audio/automation.h"
 
-#include "audio/audio.h"
+#include "audio/internal.h"
 
 void AudioStateJson(nlohmann::json& state) {
   bool paused = false, recording = false, lost = false;

@@ -5,8 +5,8 @@
 #include "audio/audio.h"
 #include "audio/internal.h"
 #include "state/model.h"
-#include "state/shared.h"
 #include "platform/core/window.h"
+#include "platform/ui/dialog.h"
 #include "resources/ids.h"
 
 constexpr uint32_t kRecordedBlockBytes = 2 * kSamplesPerBlock;
@@ -62,8 +62,8 @@ int OnWaveInData(WaveHeader* header) {
   uint32_t result = RequeueCaptureBuffer();
   g_returnedSlot = -1;
   if (result == MMSYSERR_NOERROR) return 0;
-  ShowErrorBox(u"Unable to return audio buffer");
-  SendMessage(g_mainWindow, WM_CLOSE, 0, 0);
+  MessageBox(g_audioWindow, u"Unable to return audio buffer", u"Error", MB_OK);
+  SendMessage(g_audioWindow, WM_CLOSE, 0, 0);
   return 0;
 }
 
@@ -87,6 +87,6 @@ uint32_t RequeueCaptureBuffer() {
 }
 
 void OnCaptureTimer() {
-  PostMessage(g_mainWindow, WM_COMMAND, WParam(ID_EVALUATE), 0);
-  if (g_micModule != -1) SetTimer(g_mainWindow, ID_CAPTURE_TIMER, kCapturePeriodMs);
+  PostMessage(g_audioWindow, WM_COMMAND, WParam(ID_EVALUATE), 0);
+  if (g_micModule != -1) SetTimer(g_audioWindow, ID_CAPTURE_TIMER, kCapturePeriodMs);
 }

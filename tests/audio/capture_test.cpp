@@ -23,7 +23,7 @@ class Capture : public AudioEngine {
   void Start(const char* faults = "") {
     StartBackend({"", "", "", faults});
     SetVirtualMicSamples(mic_);
-    ASSERT_EQ(Open(), 1);
+    ASSERT_EQ(Open(), 0);
     g_micModule = kMicIndex;
   }
   int QueuedInputBuffers() {

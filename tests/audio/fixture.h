@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/audio.h"
+#include "audio/internal.h"
 #include "state/shared.h"
 #include "state/drawing.h"
 #include "state/layout.h"

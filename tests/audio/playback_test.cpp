@@ -17,7 +17,7 @@ constexpr uint64_t kPassMs = 3716;                // the first millisecond past 
 
 TEST_F(AudioEngine, OpenBuildsTwoPreparedRingsWithTheLoopFlagsOnTheOutput) {
   StartBackend({});
-  ASSERT_EQ(Open(), 1);
+  ASSERT_EQ(Open(), 0);
   EXPECT_TRUE(g_outOpen && g_inOpen && g_audioOpen);
   EXPECT_EQ(GetOutputBufferBytes(), 32768u);
   EXPECT_EQ(g_inBytes, 32768u);
@@ -61,15 +61,15 @@ struct FailureCase {
 
 TEST_F(AudioEngine, DeviceAndRingFailures) {
   const FailureCase cases[] = {
-      {"no-output-device", 0, 1, 0, 0}, {"no-format", 0, 1, 0, 0},
-      {"open-fails", 0, 1, 0, 0},       {"in-open-fails", 0, 1, 0, 0},
-      {"prepare-fails=0", 0, 1, 0, 0},  {"write-fails=2", 1, 0, 4, 2},
-      {"prepare-fails=1", 1, 0, 1, 1},  {"prepare-fails=1,write-fails=0", 1, 1, 0, 0},
+      {"no-output-device", 1, 1, 0, 0}, {"no-format", 1, 1, 0, 0},
+      {"open-fails", 1, 1, 0, 0},       {"in-open-fails", 1, 1, 0, 0},
+      {"prepare-fails=0", 1, 1, 0, 0},  {"write-fails=2", 0, 0, 4, 2},
+      {"prepare-fails=1", 0, 0, 1, 1},  {"prepare-fails=1,write-fails=0", 0, 1, 0, 0},
   };
   for (const FailureCase& c : cases) {
     StartBackend({"", "", "", c.faults});
     EXPECT_EQ(Open(), c.openResult) << c.faults;
-    if (c.openResult == 1) {
+    if (c.openResult == 0) {
       EXPECT_EQ(StartPlaybackLoop(), c.loopResult) << c.faults;
       EXPECT_EQ(g_outCount, c.outCount) << c.faults;
       EXPECT_EQ(QueuedOutputBuffers(), c.queued) << c.faults;
@@ -83,7 +83,7 @@ TEST_F(AudioEngine, DeviceAndRingFailures) {
 
 TEST_F(AudioEngine, OneBufferRingCarriesBothFlagsAndLoopsOneBlock) {
   StartBackend({"", "", "", "prepare-fails=1"});
-  ASSERT_EQ(Open(), 1);
+  ASSERT_EQ(Open(), 0);
   ASSERT_EQ(g_outCount, 1);
   EXPECT_EQ(g_outHeaders[0]->flags, WHDR_PREPARED | WHDR_BEGINLOOP | WHDR_ENDLOOP);
   EXPECT_EQ(g_outHeaders[1], nullptr);
@@ -97,10 +97,10 @@ TEST_F(AudioEngine, OneBufferRingCarriesBothFlagsAndLoopsOneBlock) {
 
 TEST_F(AudioEngine, OpenAudioTwiceClosesAndRebuildsBothRings) {
   StartBackend({});
-  ASSERT_EQ(Open(), 1);
+  ASSERT_EQ(Open(), 0);
   StartPlaying(Ramp(kSamplesPerBlock, 0));
   AdvanceClockTo(500);
-  ASSERT_EQ(Open(), 1);
+  ASSERT_EQ(Open(), 0);
   EXPECT_EQ(g_outCount, 5);
   EXPECT_EQ(g_inCount, 5);
   EXPECT_EQ(QueuedOutputBuffers(), 0);
@@ -111,7 +111,7 @@ TEST_F(AudioEngine, OpenAudioTwiceClosesAndRebuildsBothRings) {
 
 TEST_F(AudioEngine, OnePassIsFiveBlocksAndTheFirstPlayStartsAtBufferZero) {
   StartBackend({});
-  ASSERT_EQ(Open(), 1);
+  ASSERT_EQ(Open(), 0);
   ASSERT_EQ(StartPlaybackLoop(), 0);
   AdvanceClockTo(2000);  // paused since the open: nothing sounds before Play
   EXPECT_EQ(Position(), 0u);
@@ -127,7 +127,7 @@ TEST_F(AudioEngine, OnePassIsFiveBlocksAndTheFirstPlayStartsAtBufferZero) {
 TEST_F(AudioEngine, AfterAMillionPassesTheBuffersComeBackAndTheOutputFallsSilent) {
   StartBackend({});
   SetVirtualOutputTap(nullptr, nullptr);  // 43 days of samples are only counted
-  ASSERT_EQ(Open(), 1);
+  ASSERT_EQ(Open(), 0);
   StartPlaying(Ramp(kSamplesPerBlock, 0));
   const uint64_t end = kPass * kLoopPasses;
   AdvanceClockTo(end * 1000 / 22050 - 1000);
@@ -140,7 +140,7 @@ TEST_F(AudioEngine, AfterAMillionPassesTheBuffersComeBackAndTheOutputFallsSilent
 
 TEST_F(AudioEngine, StopAndPlayKeepThePositionAndRefreshRewritesInPlace) {
   StartBackend({});
-  ASSERT_EQ(Open(), 1);
+  ASSERT_EQ(Open(), 0);
   std::vector<int16_t> first = Ramp(kSamplesPerBlock, 0), second = Ramp(kSamplesPerBlock, 20000);
   StartPlaying(first);
   AdvanceClockTo(1000);
@@ -165,7 +165,7 @@ TEST_F(AudioEngine, RecordingHoldsThePlayedBlockSampleForSample) {
   std::string path =
       (std::filesystem::temp_directory_path() / ("zv_audio_" + std::to_string(getpid()) + ".wav")).string();
   StartBackend({"", path, "", ""});
-  ASSERT_EQ(Open(), 1);
+  ASSERT_EQ(Open(), 0);
   std::vector<int16_t> block(kSamplesPerBlock);
   for (size_t i = 0; i < block.size(); ++i) block[i] = int16_t((i * 7919) % 65536 - 32768);
   StartPlaying(block);

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "state/shared.h"
-#include "audio/audio.h"
+#include "audio/internal.h"  // the output ring, whose buffers the digest reads
 #include "state/model.h"
 #include "patch/patch.h"
 #include "platform/core/frontend.h"
