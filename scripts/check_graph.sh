@@ -30,11 +30,14 @@ layers=(
 mode="${1:-check}"
 
 # FROM TO FILE, one line per include between two folders of the program.
+# The program is every top-level folder with C++ sources but tests/ and
+# bench/, so a new folder is checked (and must find a place in the layers).
 edges() {
-  local dirs=(app audio diagram dsp frontends panels patch platform resources state)
+  local dirs
+  mapfile -t dirs < <(git ls-files '*.cpp' '*.h' | grep / | sed 's@/.*@@' | sort -u | grep -vxE 'tests|bench')
   grep -rHoE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]+"' \
       --include='*.cpp' --include='*.h' "${dirs[@]}" |
-    awk -F: '
+    awk -F: -v tops=" ${dirs[*]} " '
       function folder(p,   n, c) {
         n = split(p, c, "/")
         if ((c[1] == "platform" || c[1] == "frontends") && n > 2) return c[1] "/" c[2]
@@ -47,7 +50,7 @@ edges() {
         # Same-folder includes name the file alone; the rest name it from the top.
         if (inc !~ /\//) next
         top = inc; sub(/\/.*$/, "", top)
-        if (top !~ /^(app|audio|diagram|dsp|frontends|panels|patch|platform|resources|state)$/) next
+        if (index(tops, " " top " ") == 0) next
         from = folder(file); to = folder(inc)
         if (from != to) print from, to, file
       }'
