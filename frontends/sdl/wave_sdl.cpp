@@ -43,10 +43,8 @@ constexpr auto kSilentFor = std::chrono::milliseconds(3000);
 constexpr auto kRetryEvery = std::chrono::milliseconds(1000);
 constexpr auto kSilencePeriod = std::chrono::milliseconds(25);
 
-struct SdlOut {
-  bool open;  // the program's handle
-  bool paused;
-  OutputQueue queue;
+// open: the program's handle.
+struct SdlOut : WaveOutDevice {
   // The SDL device playing for us: its serial (the callback's user data), 0 for none.
   uint64_t serial;
   SDL_AudioDeviceID id;
@@ -268,10 +266,6 @@ static void SupervisorLoop() {
 
 static uint32_t OutDeviceCount() { return g_audioReady ? 1 : 0; }  // the reason went out at start
 
-static uint32_t OutQueryFormat(uint32_t, const WaveFormat* format) {
-  return IsSupportedWaveFormat(format) ? MMSYSERR_NOERROR : WAVERR_BADFORMAT;
-}
-
 // The first device is opened here, so a device that cannot be opened fails
 // the open itself; it closes again as soon as the program pauses.
 static uint32_t OutOpen(WaveOut* out, uint32_t, const WaveFormat* format, Window) {
@@ -305,105 +299,30 @@ static uint32_t OutOpen(WaveOut* out, uint32_t, const WaveFormat* format, Window
   g_out.id = g_out.openedId;
   g_out.lastCall = SteadyClock::now();
   ClearOutputQueue(&g_out.queue);
-  *out = reinterpret_cast<WaveOut>(&g_out);
+  *out = &g_out;
   return MMSYSERR_NOERROR;
 }
 
-// Locks the output for a GUI-side call; nullptr (unlocked) for a stale handle.
-static SdlOut* LockOut(WaveOut out) {
+// A GUI-side call runs under the output lock.
+static void OutBegin() {
   g_outMutex.lock();
-  if (reinterpret_cast<SdlOut*>(out) != &g_out || !g_out.open) {
-    g_outMutex.unlock();
-    return nullptr;
-  }
   SettleOutput(&g_out.queue);
-  return &g_out;
 }
 
-static void UnlockOut() { g_outMutex.unlock(); }
-
-static uint32_t OutPrepare(WaveOut out, WaveHeader* header) {
-  if (!LockOut(out)) return MMSYSERR_INVALHANDLE;
-  uint32_t result = PrepareWaveHeader(header);
-  UnlockOut();
-  return result;
+// The supervisor opens or closes the device underneath; a closed output's
+// device closes on the audio call thread, and from then on the callback
+// plays and records nothing.
+static void OutEnd(WaveOutChange change) {
+  g_outMutex.unlock();
+  if (change == WaveOutChange::Paused || change == WaveOutChange::Closed) g_outWake.notify_all();
 }
 
-static uint32_t OutUnprepare(WaveOut out, WaveHeader* header) {
-  if (!LockOut(out)) return MMSYSERR_INVALHANDLE;
-  uint32_t result = UnprepareWaveHeader(header);
-  UnlockOut();
-  return result;
-}
+static void OutLock() { g_outMutex.lock(); }
+static void OutUnlock() { g_outMutex.unlock(); }
 
-static uint32_t OutWrite(WaveOut out, WaveHeader* header) {
-  SdlOut* device = LockOut(out);
-  if (!device) return MMSYSERR_INVALHANDLE;
-  uint32_t result = QueueOutput(&device->queue, header);
-  UnlockOut();
-  return result;
-}
-
-// The supervisor opens or closes the device underneath.
-static uint32_t SetPaused(WaveOut out, bool paused) {
-  SdlOut* device = LockOut(out);
-  if (!device) return MMSYSERR_INVALHANDLE;
-  device->paused = paused;
-  UnlockOut();
-  g_outWake.notify_all();
-  return MMSYSERR_NOERROR;
-}
-
-static uint32_t OutPause(WaveOut out) { return SetPaused(out, true); }
-static uint32_t OutRestart(WaveOut out) { return SetPaused(out, false); }
-
-static uint32_t OutReset(WaveOut out) {
-  SdlOut* device = LockOut(out);
-  if (!device) return MMSYSERR_INVALHANDLE;
-  ResetOutputQueue(&device->queue);
-  UnlockOut();
-  return MMSYSERR_NOERROR;
-}
-
-// The device underneath closes on the audio call thread; from here on the
-// callback plays and records nothing.
-static uint32_t OutClose(WaveOut out) {
-  SdlOut* device = LockOut(out);
-  if (!device) return MMSYSERR_INVALHANDLE;
-  ResetOutputQueue(&device->queue);
-  device->open = false;
-  UnlockOut();
-  g_outWake.notify_all();
-  return MMSYSERR_NOERROR;
-}
-
-static uint32_t OutPosition(WaveOut out, uint64_t* samples) {
-  SdlOut* device = LockOut(out);
-  if (!device) return MMSYSERR_INVALHANDLE;
-  *samples = device->queue.position;
-  UnlockOut();
-  return MMSYSERR_NOERROR;
-}
-
-static uint32_t OutPaused(WaveOut out, bool* paused) {
-  SdlOut* device = LockOut(out);
-  if (!device) return MMSYSERR_INVALHANDLE;
-  *paused = device->paused;
-  UnlockOut();
-  return MMSYSERR_NOERROR;
-}
-
-static void OutLock(WaveOut out) {
-  if (reinterpret_cast<SdlOut*>(out) == &g_out) g_outMutex.lock();
-}
-
-static void OutUnlock(WaveOut out) {
-  if (reinterpret_cast<SdlOut*>(out) == &g_out) g_outMutex.unlock();
-}
-
-static bool OutLost(WaveOut out) {
+static bool OutLost() {
   std::lock_guard<std::mutex> lock(g_outMutex);
-  return reinterpret_cast<SdlOut*>(out) == &g_out && g_out.open && g_out.lost;
+  return g_out.open && g_out.lost;
 }
 
 void NoteSdlAudioDeviceRemoved(uint32_t which, bool capture) {
@@ -425,30 +344,20 @@ static uint32_t InOpen(WaveIn* in, uint32_t device, const WaveFormat* format, Wi
 }
 
 static const WaveBackend kSdlBackend = {
+    .out = &g_out,
+    .in = SdlInputDevice(),
     .outDeviceCount = OutDeviceCount,
-    .outQueryFormat = OutQueryFormat,
     .outOpen = OutOpen,
-    .outPrepare = OutPrepare,
-    .outUnprepare = OutUnprepare,
-    .outWrite = OutWrite,
-    .outPause = OutPause,
-    .outRestart = OutRestart,
-    .outReset = OutReset,
-    .outClose = OutClose,
-    .outPosition = OutPosition,
+    .outBegin = OutBegin,
+    .outEnd = OutEnd,
     .outLock = OutLock,
     .outUnlock = OutUnlock,
-    .outPaused = OutPaused,
+    .outLost = OutLost,
     .inOpen = InOpen,
-    .inPrepare = SdlInPrepare,
-    .inUnprepare = SdlInUnprepare,
-    .inAddBuffer = SdlInAddBuffer,
-    .inStart = SdlInStart,
-    .inStop = SdlInStop,
-    .inReset = SdlInReset,
-    .inClose = SdlInClose,
-    .inStarted = SdlInStarted,
-    .inHolds = SdlInHolds,
+    .inBegin = SdlInBegin,
+    .inEnd = SdlInEnd,
+    .inSetStarted = SdlInSetStarted,
+    .inClose = DropSdlInput,
 };
 
 // --- Start, stop, list ------------------------------------------------------
@@ -493,7 +402,6 @@ static bool StartSdlWave(const WaveOptions& options, std::string* error) {
   }
   g_supervisor = std::thread(SupervisorLoop);
   SetWaveBackend(&kSdlBackend);
-  SetWaveOutLostQuery(OutLost);
   return true;
 }
 

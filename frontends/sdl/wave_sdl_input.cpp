@@ -33,13 +33,9 @@ constexpr int kMaxAnnounced = 4 * kMaxQueuedBuffers;
 constexpr uint16_t kPeriodSamples = 512;
 constexpr auto kOpenWait = std::chrono::seconds(1);
 
-struct SdlIn {
-  bool open;
-  bool started;
+struct SdlIn : WaveInDevice {
   bool quit;
-  Window notify;
-  SDL_AudioDeviceID id;  // 0: the input thread records instead
-  InputQueue queue;
+  SDL_AudioDeviceID id;               // 0: the input thread records instead
   WaveHeader* filled[kMaxAnnounced];  // full, not yet announced
   int filledCount;
   std::chrono::steady_clock::time_point startedAt;
@@ -77,8 +73,9 @@ static void AnnounceFilled() {
     g_in.filledCount = 0;
     notify = g_in.notify;
   }
+  WaveInDevice* in = &g_in;
   for (int i = 0; i < count && notify; ++i)
-    PostMessage(notify, MM_WIM_DATA, reinterpret_cast<WParam>(&g_in), reinterpret_cast<LParam>(batch[i]));
+    PostMessage(notify, MM_WIM_DATA, reinterpret_cast<WParam>(in), reinterpret_cast<LParam>(batch[i]));
 }
 
 static void CaptureCallback(void*, Uint8* stream, int length) {
@@ -173,7 +170,7 @@ void NoteSdlCaptureRemoved(uint32_t which) {
   std::fprintf(stderr, "zelvatro: the sound input device was lost; the Microphone records nothing more\n");
 }
 
-static bool IsOpen(WaveIn in) { return reinterpret_cast<SdlIn*>(in) == &g_in && g_in.open; }
+WaveInDevice* SdlInputDevice() { return &g_in; }
 
 uint32_t SdlInOpen(WaveIn* in, uint32_t, const WaveFormat* format, Window notify) {
   if (g_in.open) return MMSYSERR_ALLOCATED;
@@ -186,26 +183,17 @@ uint32_t SdlInOpen(WaveIn* in, uint32_t, const WaveFormat* format, Window notify
     ClearInputQueue(&g_in.queue);
   }
   g_inThread = std::thread(InputThreadLoop);
-  *in = reinterpret_cast<WaveIn>(&g_in);
+  *in = &g_in;
   return MMSYSERR_NOERROR;
 }
 
-// Runs one header operation under the input lock.
-static uint32_t WithInput(WaveIn in, WaveHeader* header, uint32_t (*op)(WaveHeader*)) {
-  std::lock_guard<std::mutex> lock(g_inMutex);
-  return IsOpen(in) ? op(header) : MMSYSERR_INVALHANDLE;
-}
-
-static uint32_t AddHeader(WaveHeader* header) { return QueueInput(&g_in.queue, header); }
-
-uint32_t SdlInPrepare(WaveIn in, WaveHeader* h) { return WithInput(in, h, PrepareWaveHeader); }
-uint32_t SdlInUnprepare(WaveIn in, WaveHeader* h) { return WithInput(in, h, UnprepareWaveHeader); }
-uint32_t SdlInAddBuffer(WaveIn in, WaveHeader* h) { return WithInput(in, h, AddHeader); }
+// The shared calls run under the input lock.
+void SdlInBegin() { g_inMutex.lock(); }
+void SdlInEnd() { g_inMutex.unlock(); }
 
 // A reset's returns are announced before it returns, after any still pending.
 // Only this (GUI) thread changes started and id, so they are read here unlocked.
-static uint32_t SetStarted(WaveIn in, bool started, bool reset) {
-  if (!IsOpen(in)) return MMSYSERR_INVALHANDLE;
+void SdlInSetStarted(bool started, bool reset) {
   bool starting = started && !g_in.started;
   SDL_AudioDeviceID opened = starting ? OpenCapture() : 0, closing = 0;
   {
@@ -222,12 +210,7 @@ static uint32_t SetStarted(WaveIn in, bool started, bool reset) {
   g_inWake.notify_all();
   if (closing != 0) CloseCapture(closing);
   if (reset) AnnounceFilled();
-  return MMSYSERR_NOERROR;
 }
-
-uint32_t SdlInStart(WaveIn in) { return SetStarted(in, true, false); }
-uint32_t SdlInStop(WaveIn in) { return SetStarted(in, false, false); }
-uint32_t SdlInReset(WaveIn in) { return SetStarted(in, false, true); }
 
 void DropSdlInput() {
   if (!g_in.open) return;
@@ -243,22 +226,4 @@ void DropSdlInput() {
   }
   g_inWake.notify_all();
   if (g_inThread.joinable()) g_inThread.join();
-}
-
-uint32_t SdlInClose(WaveIn in) {
-  if (SetStarted(in, false, true) != MMSYSERR_NOERROR) return MMSYSERR_INVALHANDLE;
-  DropSdlInput();
-  return MMSYSERR_NOERROR;
-}
-
-uint32_t SdlInStarted(WaveIn in, bool* started) {
-  std::lock_guard<std::mutex> lock(g_inMutex);
-  if (!IsOpen(in)) return MMSYSERR_INVALHANDLE;
-  *started = g_in.started;
-  return MMSYSERR_NOERROR;
-}
-
-bool SdlInHolds(WaveIn in, const WaveHeader* header) {
-  std::lock_guard<std::mutex> lock(g_inMutex);
-  return IsOpen(in) && InputQueueHolds(&g_in.queue, header);
 }

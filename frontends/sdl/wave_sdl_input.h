@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/wave/wave.h"
+#include "platform/wave/wave_backend.h"
 
 // What the input records when a --mic file was given; empty: the capture
 // device, or silence when there is none.
@@ -12,13 +12,9 @@ void SetSdlInputSource(std::vector<int16_t> samples);
 void DropSdlInput();
 void NoteSdlCaptureRemoved(uint32_t which);
 
+// The input device's record, and the calls of its table entries.
+WaveInDevice* SdlInputDevice();
 uint32_t SdlInOpen(WaveIn* in, uint32_t device, const WaveFormat* format, Window notify);
-uint32_t SdlInPrepare(WaveIn in, WaveHeader* header);
-uint32_t SdlInUnprepare(WaveIn in, WaveHeader* header);
-uint32_t SdlInAddBuffer(WaveIn in, WaveHeader* header);
-uint32_t SdlInStart(WaveIn in);
-uint32_t SdlInStop(WaveIn in);
-uint32_t SdlInReset(WaveIn in);
-uint32_t SdlInClose(WaveIn in);
-uint32_t SdlInStarted(WaveIn in, bool* started);
-bool SdlInHolds(WaveIn in, const WaveHeader* header);
+void SdlInBegin();
+void SdlInEnd();
+void SdlInSetStarted(bool started, bool reset);

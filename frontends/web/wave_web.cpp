@@ -22,23 +22,13 @@ namespace {
 // buffers, should they ever differ.
 constexpr uint32_t kMaxAhead = 5 * 16384;
 
-struct WebOut {
-  bool open;
-  bool paused;
+struct WebOut : WaveOutDevice {
   bool changed;  // since the device was last told
   int epoch;     // counts resets: the device's reports of an older one are stale
-  OutputQueue queue;
-};
-
-struct WebIn {
-  bool open;
-  bool started;
-  Window notify;
-  InputQueue queue;
 };
 
 WebOut g_out;
-WebIn g_in;
+WaveInDevice g_in;
 int16_t g_ahead[kMaxAhead];
 
 // The bodies below are JavaScript, which the C++ formatter would break.
@@ -62,32 +52,10 @@ void FollowDevice() {
   SettleOutput(&g_out.queue);
 }
 
-WebOut* Out(WaveOut out) {
-  if (reinterpret_cast<WebOut*>(out) != &g_out || !g_out.open) return nullptr;
-  FollowDevice();
-  return &g_out;
-}
-
-template <typename Op>
-uint32_t WithOut(WaveOut out, Op op) {
-  WebOut* device = Out(out);
-  if (!device) return MMSYSERR_INVALHANDLE;
-  return op(device);
-}
-
 // Every call that can change what plays marks the output changed.
-template <typename Op>
-uint32_t ChangeOut(WaveOut out, Op op) {
-  return WithOut(out, [&](WebOut* d) {
-    d->changed = true;
-    return op(d);
-  });
-}
-
-uint32_t OutDeviceCount() { return 1; }
-
-uint32_t OutQueryFormat(uint32_t, const WaveFormat* format) {
-  return IsSupportedWaveFormat(format) ? MMSYSERR_NOERROR : WAVERR_BADFORMAT;
+void OutEnd(WaveOutChange change) {
+  if (change != WaveOutChange::None) g_out.changed = true;
+  if (change == WaveOutChange::Reset) ++g_out.epoch;
 }
 
 uint32_t OutOpen(WaveOut* out, uint32_t, const WaveFormat* format, Window) {
@@ -99,148 +67,57 @@ uint32_t OutOpen(WaveOut* out, uint32_t, const WaveFormat* format, Window) {
   g_out.changed = true;
   g_out.epoch = epoch;
   ClearOutputQueue(&g_out.queue);
-  *out = reinterpret_cast<WaveOut>(&g_out);
+  *out = &g_out;
   return MMSYSERR_NOERROR;
 }
 
-uint32_t OutPrepare(WaveOut out, WaveHeader* header) {
-  return WithOut(out, [&](WebOut*) { return PrepareWaveHeader(header); });
-}
-uint32_t OutUnprepare(WaveOut out, WaveHeader* header) {
-  return WithOut(out, [&](WebOut*) { return UnprepareWaveHeader(header); });
-}
-uint32_t OutWrite(WaveOut out, WaveHeader* header) {
-  return ChangeOut(out, [&](WebOut* d) { return QueueOutput(&d->queue, header); });
-}
-uint32_t OutPause(WaveOut out) {
-  return ChangeOut(out, [](WebOut* d) {
-    d->paused = true;
-    return uint32_t(MMSYSERR_NOERROR);
-  });
-}
-uint32_t OutRestart(WaveOut out) {
-  return ChangeOut(out, [](WebOut* d) {
-    d->paused = false;
-    return uint32_t(MMSYSERR_NOERROR);
-  });
-}
-uint32_t OutReset(WaveOut out) {
-  return ChangeOut(out, [](WebOut* d) {
-    ResetOutputQueue(&d->queue);
-    ++d->epoch;
-    return uint32_t(MMSYSERR_NOERROR);
-  });
-}
-uint32_t OutClose(WaveOut out) {
-  return ChangeOut(out, [](WebOut* d) {
-    ResetOutputQueue(&d->queue);
-    d->open = false;
-    return uint32_t(MMSYSERR_NOERROR);
-  });
-}
-uint32_t OutPosition(WaveOut out, uint64_t* samples) {
-  return WithOut(out, [&](WebOut* d) {
-    *samples = d->queue.position;
-    return uint32_t(MMSYSERR_NOERROR);
-  });
-}
-uint32_t OutPaused(WaveOut out, bool* paused) {
-  return WithOut(out, [&](WebOut* d) {
-    *paused = d->paused;
-    return uint32_t(MMSYSERR_NOERROR);
-  });
-}
 // One thread, and the device holds its own copy: a rewrite is handed over
 // once the program is done with the step that made it.
-void OutLock(WaveOut) {}
-void OutUnlock(WaveOut out) {
-  if (reinterpret_cast<WebOut*>(out) == &g_out && g_out.open) g_out.changed = true;
+void OutUnlock() {
+  if (g_out.open) g_out.changed = true;
 }
 
 // --- Input ----------------------------------------------------------------
 
-bool InOk(WaveIn in) { return reinterpret_cast<WebIn*>(in) == &g_in && g_in.open; }
-
-void Filled(void*, WaveHeader* header) {
-  if (g_in.notify)
-    PostMessage(g_in.notify, MM_WIM_DATA, reinterpret_cast<WParam>(&g_in), reinterpret_cast<LParam>(header));
-}
-
 uint32_t InOpen(WaveIn* in, uint32_t, const WaveFormat* format, Window notify) {
   if (g_in.open) return MMSYSERR_ALLOCATED;
   if (!IsSupportedWaveFormat(format)) return WAVERR_BADFORMAT;
-  g_in = WebIn{};
+  g_in = WaveInDevice{};
   g_in.open = true;
   g_in.notify = notify;
   ClearInputQueue(&g_in.queue);
-  *in = reinterpret_cast<WaveIn>(&g_in);
+  *in = &g_in;
   return MMSYSERR_NOERROR;
-}
-
-uint32_t InPrepare(WaveIn in, WaveHeader* header) {
-  return InOk(in) ? PrepareWaveHeader(header) : MMSYSERR_INVALHANDLE;
-}
-uint32_t InUnprepare(WaveIn in, WaveHeader* header) {
-  return InOk(in) ? UnprepareWaveHeader(header) : MMSYSERR_INVALHANDLE;
-}
-uint32_t InAddBuffer(WaveIn in, WaveHeader* header) {
-  return InOk(in) ? QueueInput(&g_in.queue, header) : MMSYSERR_INVALHANDLE;
 }
 
 // A reset's returns are posted before it returns.
-uint32_t SetStarted(WaveIn in, bool started, bool reset) {
-  if (!InOk(in)) return MMSYSERR_INVALHANDLE;
+void InSetStarted(bool started, bool reset) {
   if (started != g_in.started) PageSetCapture(started);
   g_in.started = started;
-  if (reset) ResetInputQueue(&g_in.queue, Filled, nullptr);
-  return MMSYSERR_NOERROR;
+  if (reset) ResetInputQueue(&g_in.queue, PostWaveInData, &g_in);
 }
-
-uint32_t InStart(WaveIn in) { return SetStarted(in, true, false); }
-uint32_t InStop(WaveIn in) { return SetStarted(in, false, false); }
-uint32_t InReset(WaveIn in) { return SetStarted(in, false, true); }
-uint32_t InClose(WaveIn in) {
-  uint32_t result = SetStarted(in, false, true);
-  if (result == MMSYSERR_NOERROR) g_in.open = false;
-  return result;
-}
-uint32_t InStarted(WaveIn in, bool* started) {
-  if (!InOk(in)) return MMSYSERR_INVALHANDLE;
-  *started = g_in.started;
-  return MMSYSERR_NOERROR;
-}
-bool InHolds(WaveIn in, const WaveHeader* header) { return InOk(in) && InputQueueHolds(&g_in.queue, header); }
 
 const WaveBackend kWebBackend = {
-    .outDeviceCount = OutDeviceCount,
-    .outQueryFormat = OutQueryFormat,
+    .out = &g_out,
+    .in = &g_in,
     .outOpen = OutOpen,
-    .outPrepare = OutPrepare,
-    .outUnprepare = OutUnprepare,
-    .outWrite = OutWrite,
-    .outPause = OutPause,
-    .outRestart = OutRestart,
-    .outReset = OutReset,
-    .outClose = OutClose,
-    .outPosition = OutPosition,
-    .outLock = OutLock,
+    .outBegin = FollowDevice,
+    .outEnd = OutEnd,
     .outUnlock = OutUnlock,
-    .outPaused = OutPaused,
     .inOpen = InOpen,
-    .inPrepare = InPrepare,
-    .inUnprepare = InUnprepare,
-    .inAddBuffer = InAddBuffer,
-    .inStart = InStart,
-    .inStop = InStop,
-    .inReset = InReset,
-    .inClose = InClose,
-    .inStarted = InStarted,
-    .inHolds = InHolds,
+    .inSetStarted = InSetStarted,
 };
 
+// The device's reports of an earlier run are stale as well.
+void ForgetDevices() {
+  int epoch = g_out.epoch;
+  g_out = WebOut{};
+  g_out.epoch = epoch;
+  g_in = WaveInDevice{};
+}
+
 bool StartWebWave(const WaveOptions&, std::string*) {
-  g_out = WebOut{0, false, false, g_out.epoch, {}};
-  g_in = WebIn{};
+  ForgetDevices();
   SetWaveBackend(&kWebBackend);
   return true;
 }
@@ -249,8 +126,7 @@ bool StartWebWave(const WaveOptions&, std::string*) {
 void StopWebWave() {
   PageSetOutput(g_out.epoch, 0, 0, g_ahead, 0, 0, 0, 0);
   if (g_in.started) PageSetCapture(0);
-  g_out = WebOut{0, false, false, g_out.epoch, {}};
-  g_in = WebIn{};
+  ForgetDevices();
 }
 
 }  // namespace
@@ -274,5 +150,5 @@ void WebWaveNeedSamples() {
 }
 
 void WebWaveRecorded(const int16_t* samples, uint32_t count) {
-  if (g_in.open && g_in.started) RecordInput(&g_in.queue, samples, count, Filled, nullptr);
+  if (g_in.open && g_in.started) RecordInput(&g_in.queue, samples, count, PostWaveInData, &g_in);
 }

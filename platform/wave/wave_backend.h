@@ -1,13 +1,14 @@
 // The wave back ends behind platform/wave/wave.h, and the calls a front end
 // makes to start the one it brings.
 //
-// platform/wave/wave.cpp checks handles, header sizes and header states, then
-// dispatches to the one back end chosen at start. A back end keeps its own
-// device records; WaveOut and WaveIn are its records' addresses.
+// platform/wave/wave.cpp checks handles and header sizes and runs the queue
+// calls every back end shares; the one back end chosen at start supplies
+// only what differs (opening, catching up, locking, its device's start).
 #pragma once
 #include <cstdint>
 #include <string>
 #include "platform/wave/wave.h"
+#include "platform/wave/wave_queue.h"
 
 struct WaveOptions {
   std::string micFile;     // --mic: WAV file the input device records from
@@ -30,44 +31,71 @@ bool StartWaveBackend(const WaveDriver* driver, const WaveOptions& options, std:
 // Stops the running back end; safe to call twice.
 void StopWaveBackend();
 
-// What a back end provides, filled by name with every entry set. wave.cpp
-// has already checked the handle, the header pointer and its size; the back
-// end applies the header rules (platform/wave/wave_queue.h) under its own
-// lock, since its device thread may be returning headers at the same time.
+// The part of a device record the wave API works on. A back end's record
+// derives from it and the handle is the record's address; the API checks a
+// handle against the back end's one record of each kind and runs every call
+// that only touches the queue (prepare, unprepare, write, pause, restart,
+// reset, close, position) itself, between the back end's begin and end.
+struct WaveOutDevice {
+  bool open;
+  bool paused;
+  OutputQueue queue;
+};
+struct WaveInDevice {
+  bool open;
+  bool started;
+  Window notify;
+  InputQueue queue;
+};
+
+// What an output call changed, for a back end that hands the chain on
+// (the web's sound device) or wakes a thread of its own (SDL's supervisor).
+enum class WaveOutChange { None, Written, Paused, Reset, Closed };
+// The calls a back end may refuse on purpose (the virtual one's faults).
+enum class WaveCall { OutPrepare, OutWrite, InAddBuffer };
+
+// What a back end provides, filled by name. Entries marked optional may stay
+// unset (nullptr: the default named). The API has already checked the
+// handle, the header pointer and its size; begin brings the open device up
+// to the present and takes the back end's lock (its device thread may be
+// returning headers at the same time), end lets it go.
 struct WaveBackend {
-  uint32_t (*outDeviceCount)();
-  uint32_t (*outQueryFormat)(uint32_t device, const WaveFormat* format);
+  WaveOutDevice* out;  // the back end's output record
+  WaveInDevice* in;    // the back end's input record
+
+  uint32_t (*outDeviceCount)() = nullptr;  // optional: 1
+  // Optional: IsSupportedWaveFormat decides.
+  uint32_t (*outQueryFormat)(uint32_t device, const WaveFormat* format) = nullptr;
+  // Opens out's record (device and format not yet checked beyond the count).
   uint32_t (*outOpen)(WaveOut* out, uint32_t device, const WaveFormat* format, Window notify);
-  uint32_t (*outPrepare)(WaveOut out, WaveHeader* header);
-  uint32_t (*outUnprepare)(WaveOut out, WaveHeader* header);
-  uint32_t (*outWrite)(WaveOut out, WaveHeader* header);
-  uint32_t (*outPause)(WaveOut out);
-  uint32_t (*outRestart)(WaveOut out);
-  uint32_t (*outReset)(WaveOut out);
-  uint32_t (*outClose)(WaveOut out);
-  uint32_t (*outPosition)(WaveOut out, uint64_t* samples);
-  void (*outLock)(WaveOut out);
-  void (*outUnlock)(WaveOut out);
-  uint32_t (*outPaused)(WaveOut out, bool* paused);
+  void (*outBegin)() = nullptr;                    // optional: nothing to catch up or lock
+  void (*outEnd)(WaveOutChange change) = nullptr;  // optional
+  // Around in-place rewrites of queued buffers (WaveOutLockBuffers).
+  void (*outLock)() = nullptr;    // optional
+  void (*outUnlock)() = nullptr;  // optional
+  bool (*outLost)() = nullptr;    // optional: an output that never goes away
 
   uint32_t (*inOpen)(WaveIn* in, uint32_t device, const WaveFormat* format, Window notify);
-  uint32_t (*inPrepare)(WaveIn in, WaveHeader* header);
-  uint32_t (*inUnprepare)(WaveIn in, WaveHeader* header);
-  uint32_t (*inAddBuffer)(WaveIn in, WaveHeader* header);
-  uint32_t (*inStart)(WaveIn in);
-  uint32_t (*inStop)(WaveIn in);
-  uint32_t (*inReset)(WaveIn in);
-  uint32_t (*inClose)(WaveIn in);
-  uint32_t (*inStarted)(WaveIn in, bool* started);
-  bool (*inHolds)(WaveIn in, const WaveHeader* header);
+  void (*inBegin)() = nullptr;  // optional, as outBegin
+  void (*inEnd)() = nullptr;    // optional
+  // Start, stop and reset (reset also returns every queued buffer, each
+  // announced, before it returns); called unlocked, on a checked handle.
+  void (*inSetStarted)(bool started, bool reset);
+  // Ends the input after it was stopped and reset (optional: the record is
+  // marked closed).
+  void (*inClose)() = nullptr;
+
+  // Non-zero refuses the call with that result, after begin (optional).
+  uint32_t (*refuse)(WaveCall call) = nullptr;
 };
 
 // The back end wave.h dispatches to; nullptr (the start) means no devices.
 void SetWaveBackend(const WaveBackend* backend);
 const WaveBackend* ActiveWaveBackend();
-// For back ends whose device can go away under the program (a sound server
-// that dies): tells WaveOutLost. SetWaveBackend clears it.
-void SetWaveOutLostQuery(bool (*lost)(WaveOut out));
+
+// Posts MM_WIM_DATA for a returned input buffer to the device's window: the
+// input queue's FilledFn, with the WaveInDevice as its context.
+void PostWaveInData(void* in, WaveHeader* header);
 
 // Why a device could not be opened, as one line on standard error (the
 // program shows its own message box); a line just printed is not repeated.

@@ -21,21 +21,14 @@ struct SampleClock {
   uint64_t carry;  // thousandths of a sample
 };
 
-struct VirtualOut {
-  bool open;
-  bool paused;
+struct VirtualOut : WaveOutDevice {
   SampleClock clock;
-  OutputQueue queue;
   int writesSinceReset;
   int prepares;
 };
 
-struct VirtualIn {
-  bool open;
-  bool started;
-  Window notify;
+struct VirtualIn : WaveInDevice {
   SampleClock clock;
-  InputQueue queue;
   int adds;
 };
 
@@ -85,11 +78,14 @@ static void CatchUpOutput(uint64_t now) {
   if (due > 0) PlayInto(due);
 }
 
-static VirtualOut* OutRecord(WaveOut out) {
-  if (reinterpret_cast<VirtualOut*>(out) != &g_out || !g_out.open) return nullptr;
+// Every call sees the device at the clock's present.
+static void OutBegin() {
   CatchUpOutput(ClockNow());
   SettleOutput(&g_out.queue);
-  return &g_out;
+}
+
+static void OutEnd(WaveOutChange change) {
+  if (change == WaveOutChange::Reset) g_out.writesSinceReset = 0;
 }
 
 static uint32_t OutDeviceCount() {
@@ -113,95 +109,24 @@ static uint32_t OutOpen(WaveOut* out, uint32_t, const WaveFormat* format, Window
   g_out.open = true;
   ClearOutputQueue(&g_out.queue);
   StartSampleClock(&g_out.clock);
-  *out = reinterpret_cast<WaveOut>(&g_out);
-  return MMSYSERR_NOERROR;
-}
-
-static uint32_t OutPrepare(WaveOut out, WaveHeader* header) {
-  VirtualOut* device = OutRecord(out);
-  if (!device) return MMSYSERR_INVALHANDLE;
-  int index = device->prepares++;
-  if (g_faults.prepareFails >= 0 && index >= g_faults.prepareFails) return MMSYSERR_NOMEM;
-  return PrepareWaveHeader(header);
-}
-
-static uint32_t OutUnprepare(WaveOut out, WaveHeader* header) {
-  if (!OutRecord(out)) return MMSYSERR_INVALHANDLE;
-  return UnprepareWaveHeader(header);
-}
-
-static bool FaultAt(uint64_t mask, int index) {
-  return index >= 0 && index <= kMaxFaultIndex && (mask >> index) & 1;
-}
-
-static uint32_t OutWrite(WaveOut out, WaveHeader* header) {
-  VirtualOut* device = OutRecord(out);
-  if (!device) return MMSYSERR_INVALHANDLE;
-  if (FaultAt(g_faults.writeFails, device->writesSinceReset++)) return MMSYSERR_ERROR;
-  return QueueOutput(&device->queue, header);
-}
-
-static uint32_t OutPause(WaveOut out) {
-  VirtualOut* device = OutRecord(out);
-  if (!device) return MMSYSERR_INVALHANDLE;
-  device->paused = true;
-  return MMSYSERR_NOERROR;
-}
-
-static uint32_t OutRestart(WaveOut out) {
-  VirtualOut* device = OutRecord(out);
-  if (!device) return MMSYSERR_INVALHANDLE;
-  device->paused = false;
-  return MMSYSERR_NOERROR;
-}
-
-static uint32_t OutReset(WaveOut out) {
-  VirtualOut* device = OutRecord(out);
-  if (!device) return MMSYSERR_INVALHANDLE;
-  ResetOutputQueue(&device->queue);
-  device->writesSinceReset = 0;
-  return MMSYSERR_NOERROR;
-}
-
-static uint32_t OutClose(WaveOut out) {
-  VirtualOut* device = OutRecord(out);
-  if (!device) return MMSYSERR_INVALHANDLE;
-  ResetOutputQueue(&device->queue);
-  device->open = false;
-  return MMSYSERR_NOERROR;
-}
-
-static uint32_t OutPosition(WaveOut out, uint64_t* samples) {
-  VirtualOut* device = OutRecord(out);
-  if (!device) return MMSYSERR_INVALHANDLE;
-  *samples = device->queue.position;
-  return MMSYSERR_NOERROR;
-}
-
-static uint32_t OutPaused(WaveOut out, bool* paused) {
-  VirtualOut* device = OutRecord(out);
-  if (!device) return MMSYSERR_INVALHANDLE;
-  *paused = device->paused;
+  *out = &g_out;
   return MMSYSERR_NOERROR;
 }
 
 // What played before a rewrite played the old samples.
-static void OutLock(WaveOut out) { OutRecord(out); }
-static void OutUnlock(WaveOut) {}
+static void OutLock() {
+  if (g_out.open) OutBegin();
+}
 
 // --- Input --------------------------------------------------------------
 
-static void PostFilled(void*, WaveHeader* header) {
-  if (g_in.notify)
-    PostMessage(g_in.notify, MM_WIM_DATA, reinterpret_cast<WParam>(&g_in), reinterpret_cast<LParam>(header));
-}
-
 // The mic file's next samples, then silence.
 static void RecordFromSource(uint64_t samples) {
+  WaveInDevice* in = &g_in;
   uint64_t fromFile = std::min<uint64_t>(samples, g_mic.size() - g_micAt);
-  RecordInput(&g_in.queue, g_mic.data() + g_micAt, fromFile, PostFilled, nullptr);
+  RecordInput(&g_in.queue, g_mic.data() + g_micAt, fromFile, PostWaveInData, in);
   g_micAt += size_t(fromFile);
-  if (samples > fromFile) RecordInput(&g_in.queue, nullptr, samples - fromFile, PostFilled, nullptr);
+  if (samples > fromFile) RecordInput(&g_in.queue, nullptr, samples - fromFile, PostWaveInData, in);
 }
 
 static void CatchUpInput(uint64_t now) {
@@ -211,11 +136,7 @@ static void CatchUpInput(uint64_t now) {
   if (due > 0) RecordFromSource(due);
 }
 
-static VirtualIn* InRecord(WaveIn in) {
-  if (reinterpret_cast<VirtualIn*>(in) != &g_in || !g_in.open) return nullptr;
-  CatchUpInput(ClockNow());
-  return &g_in;
-}
+static void InBegin() { CatchUpInput(ClockNow()); }
 
 static uint32_t InOpen(WaveIn* in, uint32_t, const WaveFormat* format, Window notify) {
   if (g_faults.inOpenFails) ReportWaveProblem("cannot open the sound input (wave fault in-open-fails)");
@@ -226,67 +147,37 @@ static uint32_t InOpen(WaveIn* in, uint32_t, const WaveFormat* format, Window no
   g_in.notify = notify;
   ClearInputQueue(&g_in.queue);
   StartSampleClock(&g_in.clock);
-  *in = reinterpret_cast<WaveIn>(&g_in);
+  *in = &g_in;
   return MMSYSERR_NOERROR;
 }
 
-static uint32_t InPrepare(WaveIn in, WaveHeader* header) {
-  if (!InRecord(in)) return MMSYSERR_INVALHANDLE;
-  return PrepareWaveHeader(header);
+static void InSetStarted(bool started, bool reset) {
+  InBegin();
+  g_in.started = started;
+  if (reset) ResetInputQueue(&g_in.queue, PostWaveInData, static_cast<WaveInDevice*>(&g_in));
 }
 
-static uint32_t InUnprepare(WaveIn in, WaveHeader* header) {
-  if (!InRecord(in)) return MMSYSERR_INVALHANDLE;
-  return UnprepareWaveHeader(header);
+static bool FaultAt(uint64_t mask, int index) {
+  return index >= 0 && index <= kMaxFaultIndex && (mask >> index) & 1;
 }
 
-static uint32_t InAddBuffer(WaveIn in, WaveHeader* header) {
-  VirtualIn* device = InRecord(in);
-  if (!device) return MMSYSERR_INVALHANDLE;
-  if (FaultAt(g_faults.addFails, device->adds++)) return MMSYSERR_ERROR;
-  return QueueInput(&device->queue, header);
-}
-
-static uint32_t InStart(WaveIn in) {
-  VirtualIn* device = InRecord(in);
-  if (!device) return MMSYSERR_INVALHANDLE;
-  device->started = true;
+// Faults count the calls they refuse among: prepares since the output
+// opened, writes since its last reset, adds since the input opened.
+static uint32_t Refuse(WaveCall call) {
+  switch (call) {
+    case WaveCall::OutPrepare: {
+      int index = g_out.prepares++;
+      if (g_faults.prepareFails >= 0 && index >= g_faults.prepareFails) return MMSYSERR_NOMEM;
+      break;
+    }
+    case WaveCall::OutWrite:
+      if (FaultAt(g_faults.writeFails, g_out.writesSinceReset++)) return MMSYSERR_ERROR;
+      break;
+    case WaveCall::InAddBuffer:
+      if (FaultAt(g_faults.addFails, g_in.adds++)) return MMSYSERR_ERROR;
+      break;
+  }
   return MMSYSERR_NOERROR;
-}
-
-static uint32_t InStop(WaveIn in) {
-  VirtualIn* device = InRecord(in);
-  if (!device) return MMSYSERR_INVALHANDLE;
-  device->started = false;
-  return MMSYSERR_NOERROR;
-}
-
-static uint32_t InReset(WaveIn in) {
-  VirtualIn* device = InRecord(in);
-  if (!device) return MMSYSERR_INVALHANDLE;
-  device->started = false;
-  ResetInputQueue(&device->queue, PostFilled, nullptr);
-  return MMSYSERR_NOERROR;
-}
-
-static uint32_t InClose(WaveIn in) {
-  VirtualIn* device = InRecord(in);
-  if (!device) return MMSYSERR_INVALHANDLE;
-  ResetInputQueue(&device->queue, PostFilled, nullptr);
-  device->open = false;
-  return MMSYSERR_NOERROR;
-}
-
-static uint32_t InStarted(WaveIn in, bool* started) {
-  VirtualIn* device = InRecord(in);
-  if (!device) return MMSYSERR_INVALHANDLE;
-  *started = device->started;
-  return MMSYSERR_NOERROR;
-}
-
-static bool InHolds(WaveIn in, const WaveHeader* header) {
-  VirtualIn* device = InRecord(in);
-  return device && InputQueueHolds(&device->queue, header);
 }
 
 // --- Clock client ---------------------------------------------------------
@@ -309,30 +200,18 @@ static void AdvanceTo(void*, uint64_t now) {
 static const ClockClient kClockClient = {NextDue, AdvanceTo, nullptr};
 
 static const WaveBackend kVirtualBackend = {
+    .out = &g_out,
+    .in = &g_in,
     .outDeviceCount = OutDeviceCount,
     .outQueryFormat = OutQueryFormat,
     .outOpen = OutOpen,
-    .outPrepare = OutPrepare,
-    .outUnprepare = OutUnprepare,
-    .outWrite = OutWrite,
-    .outPause = OutPause,
-    .outRestart = OutRestart,
-    .outReset = OutReset,
-    .outClose = OutClose,
-    .outPosition = OutPosition,
+    .outBegin = OutBegin,
+    .outEnd = OutEnd,
     .outLock = OutLock,
-    .outUnlock = OutUnlock,
-    .outPaused = OutPaused,
     .inOpen = InOpen,
-    .inPrepare = InPrepare,
-    .inUnprepare = InUnprepare,
-    .inAddBuffer = InAddBuffer,
-    .inStart = InStart,
-    .inStop = InStop,
-    .inReset = InReset,
-    .inClose = InClose,
-    .inStarted = InStarted,
-    .inHolds = InHolds,
+    .inBegin = InBegin,
+    .inSetStarted = InSetStarted,
+    .refuse = Refuse,
 };
 
 // --- Start and stop ---------------------------------------------------------
