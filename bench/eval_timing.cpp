@@ -177,7 +177,7 @@ void MeasureOnce() {
 }  // namespace
 
 int main() {
-  InitPlatform(FrontEndKind::Headless);
+  InitPlatform(ClockKind::Virtual);
   SetProgramResources(ProgramResources());
   RegisterControlClasses();
   std::string error;

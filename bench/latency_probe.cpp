@@ -43,7 +43,7 @@ int Fail(const std::string& what) {
 }  // namespace
 
 int main() {
-  InitPlatform(FrontEndKind::Headless);
+  InitPlatform(ClockKind::Virtual);
   std::string error;
   if (!StartWaveBackend(&kSdlWave, WaveOptions{}, &error)) return Fail(error);
   WaveFormat format{WAVE_FORMAT_PCM, 1, kRate, kRate * 2, 2, 16, 0};

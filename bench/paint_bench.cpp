@@ -88,7 +88,7 @@ void RunBenchmarksOnce() {
 int main(int argc, char** argv) {
   g_color = RatioReporter::ColorWanted(argc, argv);
   benchmark::Initialize(&argc, argv);
-  InitPlatform(FrontEndKind::Headless);
+  InitPlatform(ClockKind::Virtual);
   SetProgramResources(ProgramResources());
   RegisterControlClasses();
   std::string error;

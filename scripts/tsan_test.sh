@@ -10,7 +10,7 @@ build=build/tsan
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELVATRO_TSAN=ON -DZELVATRO_SANITIZE=OFF \
   -DZELVATRO_TESTS=ON -DZELVATRO_BENCH=OFF -DZELVATRO_WERROR="${ZELVATRO_WERROR:-OFF}" >/dev/null
 cmake --build "$build" -j "${JOBS:-$(nproc 2>/dev/null || echo 2)}" --target zelvatro wave_tests sdl_wave_tests \
-  audio_tests sdl_instance_tests
+  audio_tests instance_tests
 TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp"
 export TSAN_OPTIONS
 export SDL_AUDIODRIVER=dummy
@@ -22,7 +22,7 @@ export LP_NUM_THREADS=0
 "$build"/tests/platform/wave_tests --gtest_brief=1
 "$build"/tests/frontends/sdl_wave_tests --gtest_brief=1
 "$build"/tests/audio/audio_tests --gtest_brief=1
-"$build"/tests/frontends/sdl_instance_tests --gtest_brief=1  # the single-instance listener and the GUI thread
+"$build"/tests/frontends/instance_tests --gtest_brief=1  # the single-instance listener and the GUI thread
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

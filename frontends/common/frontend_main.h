@@ -2,6 +2,7 @@
 // back end and the script, and runs a program (the real one, a demo in the
 // tests) on the front end the options choose.
 #pragma once
+#include <initializer_list>
 #include <string>
 #include "platform/core/frontend.h"
 
@@ -29,11 +30,12 @@ struct ProgramEntry {
   const PatchHooks* patches = nullptr;  // nullptr: a program without patch files
 };
 
-// What one front end brings. Every hook except idle may be nullptr.
-// Filled by name; kind, idle and wave are required, the rest may stay unset
-// (nullptr: the front end has no such step).
+// What one front end brings, each front end's own entry (its folder's main
+// header declares it). Filled by name; name, clock, idle and wave are
+// required, the rest may stay unset (nullptr: the front end has no such step).
 struct FrontEnd {
-  FrontEndKind kind;  // the platform's clock: virtual (headless) or real
+  const char* name;  // "headless" is the one --headless runs
+  ClockKind clock;
   // Whether it can run here; false stops the start with message (no display).
   bool (*available)(std::string* message) = nullptr;
   // Before the program's setup (the window); false with a message.
@@ -51,16 +53,12 @@ struct FrontEnd {
   int (*handOver)(const FrontEndOptions& options) = nullptr;
 };
 
-// The front ends one executable offers: headless (--headless) and the
-// window; either may be nullptr when the build has none.
-struct FrontEnds {
-  const FrontEnd* headless;
-  const FrontEnd* window;
-};
-
-// Returns the process exit code: the program's, or 2 for usage, script and
-// file errors (reported on standard error).
-int RunFrontEnd(int argc, char** argv, const ProgramEntry& program, const FrontEnds& frontEnds);
+// Runs the program on one of the front ends an executable offers: with
+// --headless the one named "headless", else the first of the others (the
+// window, the page). Returns the process exit code: the program's, or 2 for
+// usage, script and file errors (reported on standard error).
+int RunFrontEnd(int argc, char** argv, const ProgramEntry& program,
+                std::initializer_list<const FrontEnd*> frontEnds);
 
 // For the idle hooks: when the script is done the main window is closed as
 // Exit does. True when WM_CLOSE was posted now; false when it was already, or

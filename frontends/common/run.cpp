@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include "frontends/common/frontend_main.h"
 #include "frontends/common/options.h"
 #include "frontends/common/script.h"
@@ -58,7 +59,18 @@ bool CloseMainWindowAtScriptEnd() {
   return false;
 }
 
-int RunFrontEnd(int argc, char** argv, const ProgramEntry& program, const FrontEnds& frontEnds) {
+namespace {
+
+const FrontEnd* Chosen(std::initializer_list<const FrontEnd*> frontEnds, bool headless) {
+  for (const FrontEnd* f : frontEnds)
+    if ((std::strcmp(f->name, "headless") == 0) == headless) return f;
+  return nullptr;
+}
+
+}  // namespace
+
+int RunFrontEnd(int argc, char** argv, const ProgramEntry& program,
+                std::initializer_list<const FrontEnd*> frontEnds) {
   // A reader that went away is a write error of `state -`, not a silent death.
   std::signal(SIGPIPE, SIG_IGN);
   FrontEndOptions o;
@@ -74,10 +86,10 @@ int RunFrontEnd(int argc, char** argv, const ProgramEntry& program, const FrontE
     std::printf("zelvatro %s\n", ZELVATRO_VERSION);
     return 0;
   }
-  const FrontEnd* chosen = o.headless ? frontEnds.headless : frontEnds.window;
+  const FrontEnd* chosen = Chosen(frontEnds, o.headless);
   if (o.listAudioDevices) {
-    const FrontEnd* window = frontEnds.window;
-    if (window && window->listAudioDevices) return window->listAudioDevices();
+    for (const FrontEnd* f : frontEnds)
+      if (f->listAudioDevices) return f->listAudioDevices();
     return Fail("this build has no sound devices to list");
   }
   // A build without a window says what one without a display says.
@@ -96,7 +108,7 @@ int RunFrontEnd(int argc, char** argv, const ProgramEntry& program, const FrontE
 
   g_frontEnd = chosen;
   g_closeSent = false;
-  InitPlatform(chosen->kind);
+  InitPlatform(chosen->clock);
   if (chosen->open && !chosen->open(o, &error)) return Fail(error);
   SetRunCleanup(Cleanup);
   program.setup();

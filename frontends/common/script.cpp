@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 #include "frontends/common/frontend_main.h"
+#include "frontends/common/keys.h"
 #include "platform/core/automation.h"
 #include "platform/core/clock.h"
 #include "platform/core/frontend.h"
@@ -120,18 +121,6 @@ void Drag(std::istringstream& in) {
   QueuePointer(WM_LBUTTONUP, x2, y2);
 }
 
-struct NamedKey {
-  const char* name;
-  uint32_t vk;
-  char16_t ch;
-};
-constexpr NamedKey kNamedKeys[] = {
-    {"escape", VK_ESCAPE, 27},   {"esc", VK_ESCAPE, 27},    {"return", VK_RETURN, u'\r'},
-    {"enter", VK_RETURN, u'\r'}, {"backspace", VK_BACK, 8}, {"tab", VK_TAB, 9},
-    {"space", ' ', u' '},        {"delete", VK_DELETE, 0},  {"left", VK_LEFT, 0},
-    {"right", VK_RIGHT, 0},      {"up", VK_UP, 0},          {"down", VK_DOWN, 0},
-};
-
 // ctrl+letter is a command key: it makes no character, as on the device.
 void Key(const std::string& combo) {
   LParam mods = 0;
@@ -152,10 +141,13 @@ void Key(const std::string& combo) {
     bool upper = (mods & kModShift) && std::isalpha(static_cast<unsigned char>(c));
     ch = char16_t(upper ? std::toupper(static_cast<unsigned char>(c))
                         : std::tolower(static_cast<unsigned char>(c)));
+  } else if (rest == "space") {
+    vk = ' ', ch = u' ';
   } else {
-    for (const NamedKey& k : kNamedKeys)
-      if (rest == k.name) vk = k.vk, ch = k.ch;
-    if (!vk) LineError("unknown key '" + rest + "'");
+    NamedKey named = NamedKeyCalled(rest);
+    if (named == NamedKey::None) LineError("unknown key '" + rest + "'");
+    KeyStroke stroke = NamedKeyStroke(named);
+    vk = stroke.virtualKey, ch = stroke.ch;
   }
   if (mods & (kModCtrl | kModAlt)) ch = 0;
   g_pending.push_back({false, 0, 0, 0, vk, mods, ch, false});

@@ -3,6 +3,4 @@
 #include "frontends/common/program.h"
 #include "frontends/headless/headless.h"
 
-int main(int argc, char** argv) {
-  return RunFrontEnd(argc, argv, kZelvatroProgram, {&kHeadlessFrontEnd, nullptr});
-}
+int main(int argc, char** argv) { return RunFrontEnd(argc, argv, kZelvatroProgram, {&kHeadlessFrontEnd}); }

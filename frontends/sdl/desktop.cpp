@@ -9,7 +9,7 @@
 #include "frontends/common/frontend_main.h"
 #include "frontends/common/options.h"
 #include "frontends/headless/headless.h"
-#include "frontends/sdl/instance.h"
+#include "frontends/common/instance.h"
 #include "frontends/sdl/sdl_window.h"
 #include "frontends/sdl/wave_sdl.h"
 
@@ -81,7 +81,8 @@ void Close() {
 }  // namespace
 
 const FrontEnd kSdlFrontEnd = {
-    .kind = FrontEndKind::Window,
+    .name = "window",
+    .clock = ClockKind::Real,
     .available = DisplayPresent,
     .open = Open,
     .close = Close,
@@ -92,5 +93,5 @@ const FrontEnd kSdlFrontEnd = {
 };
 
 int RunDesktop(int argc, char** argv, const ProgramEntry& program) {
-  return RunFrontEnd(argc, argv, program, {&kHeadlessFrontEnd, &kSdlFrontEnd});
+  return RunFrontEnd(argc, argv, program, {&kSdlFrontEnd, &kHeadlessFrontEnd});
 }

@@ -2,15 +2,17 @@
 #include "frontends/sdl/sdl_window.h"
 #include <SDL.h>
 #include <algorithm>
-#include <cstring>
-#include <vector>
 #include "frontends/common/frontend_main.h"
+#include "frontends/common/instance.h"
+#include "frontends/common/keys.h"
+#include "frontends/common/present.h"
 #include "frontends/common/script.h"
-#include "frontends/sdl/instance.h"
+#include "frontends/common/stepping.h"
 #include "frontends/sdl/wave_sdl.h"
 #include "platform/core/clock.h"
 #include "platform/core/frontend.h"
 #include "platform/core/output_file.h"
+#include "platform/core/utf8.h"
 #include "platform/core/window.h"
 
 namespace {
@@ -23,8 +25,7 @@ SDL_Texture* g_texture = nullptr;
 Uint32 g_userEvent = 0;
 int g_scale = 1;
 bool g_stylusDown = false;
-bool g_forcePresent = true;
-std::vector<uint32_t> g_shown;
+ShownScreen g_shown;
 
 // Both may run on other threads (the audio thread posts, the single-instance
 // listener asks for a raise): SDL_PushEvent is safe there and ends the wait.
@@ -46,11 +47,8 @@ int LargestScale() {
 }
 
 void Present() {
-  const uint32_t* pixels = ComposeScreen();
-  size_t count = size_t(kScreenWidth) * kScreenHeight;
-  if (!g_forcePresent && std::equal(pixels, pixels + count, g_shown.begin())) return;
-  std::copy(pixels, pixels + count, g_shown.begin());
-  g_forcePresent = false;
+  const uint32_t* pixels = ScreenToPresent(&g_shown);
+  if (!pixels) return;
   SDL_UpdateTexture(g_texture, nullptr, pixels, kScreenWidth * 4);
   SDL_RenderClear(g_renderer);
   SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr);
@@ -79,42 +77,35 @@ LParam Modifiers(Uint16 mod) {
   return m;
 }
 
-// Keys that make a character of their own besides their key message;
-// printable characters come as text input events.
-void KeyDown(const SDL_Keysym& key) {
-  LParam mods = Modifiers(key.mod);
-  SDL_Keycode k = key.sym;
+NamedKey Named(SDL_Keycode k) {
   switch (k) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return InjectKey(VK_RETURN, mods, u'\r');
-    case SDLK_BACKSPACE: return InjectKey(VK_BACK, mods, 8);
-    case SDLK_TAB: return InjectKey(VK_TAB, mods, 9);
-    case SDLK_ESCAPE: return InjectKey(VK_ESCAPE, mods, 27);
-    case SDLK_DELETE: return InjectKey(VK_DELETE, mods, 0);
-    case SDLK_LEFT: return InjectKey(VK_LEFT, mods, 0);
-    case SDLK_RIGHT: return InjectKey(VK_RIGHT, mods, 0);
-    case SDLK_UP: return InjectKey(VK_UP, mods, 0);
-    case SDLK_DOWN: return InjectKey(VK_DOWN, mods, 0);
-    default: break;
+    case SDLK_KP_ENTER: return NamedKey::Return;
+    case SDLK_BACKSPACE: return NamedKey::Backspace;
+    case SDLK_TAB: return NamedKey::Tab;
+    case SDLK_ESCAPE: return NamedKey::Escape;
+    case SDLK_DELETE: return NamedKey::Delete;
+    case SDLK_LEFT: return NamedKey::Left;
+    case SDLK_RIGHT: return NamedKey::Right;
+    case SDLK_UP: return NamedKey::Up;
+    case SDLK_DOWN: return NamedKey::Down;
+    default: return NamedKey::None;
   }
-  if ((k >= SDLK_a && k <= SDLK_z) || (k >= SDLK_0 && k <= SDLK_9) || k == SDLK_SPACE)
-    InjectKey(uint32_t(std::toupper(int(k))), mods, 0);
 }
 
+// Printable characters come as text input events.
+void KeyDown(const SDL_Keysym& key) {
+  NamedKey named = Named(key.sym);
+  if (named != NamedKey::None)
+    InjectNamedKey(named, Modifiers(key.mod));
+  else if (key.sym >= 0 && key.sym < 0x80)
+    InjectPlainKey(uint32_t(key.sym), Modifiers(key.mod));
+}
+
+// A byte of no well-formed character comes as U+FFFD.
 void TextInput(const char* utf8) {
   std::u16string text;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(utf8); *p;) {
-    uint32_t cp = *p++;
-    int more = cp >= 0xF0 ? 3 : cp >= 0xE0 ? 2 : cp >= 0xC0 ? 1 : 0;
-    cp &= more ? (0x3F >> more) : 0x7F;
-    for (; more && *p; --more) cp = (cp << 6) | (*p++ & 0x3F);
-    if (cp >= 0x10000) {
-      text += char16_t(0xD800 + ((cp - 0x10000) >> 10));
-      text += char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
-    } else {
-      text += char16_t(cp);
-    }
-  }
+  Utf8ToUtf16(utf8, &text);
   InjectText(text);
 }
 
@@ -123,7 +114,7 @@ void Handle(const SDL_Event& e) {
     case SDL_QUIT: CloseRequested(); break;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_CLOSE) CloseRequested();
-      if (e.window.event == SDL_WINDOWEVENT_EXPOSED) g_forcePresent = true;
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED) g_shown.stale = true;
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.button != SDL_BUTTON_LEFT) break;
@@ -157,14 +148,6 @@ void Handle(const SDL_Event& e) {
   }
 }
 
-// The time to sleep: until the next timer, the end of a script wait, or forever.
-int WaitTimeout() {
-  uint64_t due = std::min(NextClockEvent(), ScriptWaitTarget());
-  if (due == UINT64_MAX) return -1;
-  uint64_t now = ClockNow();
-  return due <= now ? 0 : int(std::min<uint64_t>(due - now, INT32_MAX));
-}
-
 }  // namespace
 
 bool StartSdlWindow(int scale, std::string* error) {
@@ -195,8 +178,7 @@ bool StartSdlWindow(int scale, std::string* error) {
     StopSdlWindow();
     return false;
   }
-  g_shown.assign(size_t(kScreenWidth) * kScreenHeight, 0);
-  g_forcePresent = true;
+  g_shown = ShownScreen{};
   SDL_StartTextInput();
   SetWakeHook(Wake);
   SetRaiseHook(Raise);
@@ -222,25 +204,9 @@ void StopSdlWindow() {
 
 void SdlIdle() {
   Present();
-  // SIGTERM or SIGINT: the main window closes as Exit does (once).
-  if (TerminationRequested()) {
-    CloseScript();
-    if (CloseMainWindowAtScriptEnd()) return;
-  }
-  if (ScriptOpen()) {
-    uint64_t target = ScriptWaitTarget();
-    if (target == UINT64_MAX || ClockNow() >= target) {
-      ScriptStep step = StepScript();
-      if (step == ScriptStep::Progress) return;
-      if (step == ScriptStep::Ended) {
-        if (!CloseMainWindowAtScriptEnd()) FailRun("zelvatro: no main window to close");
-        return;
-      }
-      // Waiting for the reader's next line: it wakes the loop.
-    }
-  }
+  if (StepScriptReal()) return;
   SDL_Event e;
-  if (SDL_WaitEventTimeout(&e, WaitTimeout())) {
+  if (SDL_WaitEventTimeout(&e, IdleWaitMs())) {
     Handle(e);
     while (SDL_PollEvent(&e)) Handle(e);
   }

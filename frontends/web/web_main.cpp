@@ -14,8 +14,12 @@
 #include <vector>
 
 #include "frontends/common/frontend_main.h"
+#include "frontends/common/keys.h"
+#include "frontends/common/present.h"
 #include "frontends/common/program.h"
+#include "frontends/common/stepping.h"
 #include "frontends/web/wave_web.h"
+#include "frontends/web/web_frontend.h"
 #include "platform/core/automation.h"
 #include "platform/core/clock.h"
 #include "platform/core/frontend.h"
@@ -30,10 +34,9 @@ constexpr int kMaxInputSamples = 4096;
 // What the page queues (frontends/web/page/zelvatro-page.js, takeEvent).
 enum PageEvent { kNone, kDown, kMove, kUp, kKey, kChar, kNeed, kInput, kShow, kOpen };
 
-bool g_forcePresent = true;
 bool g_textEntry = false;
 Point g_lastPress = {-1, -1};
-std::vector<uint32_t> g_shown;
+ShownScreen g_shown;
 // The shown screen as the canvas takes it, bytes R, G, B, 255: made here,
 // where the loop is compiled code from the first frame on, not on the page.
 std::vector<uint32_t> g_rgba;
@@ -84,11 +87,9 @@ EM_JS(char*, PageOpenedName, (), { return allocateUTF8(ZelvatroPatch.opened().na
 // keeps running (and sounding) but draws nothing.
 void Present() {
   if (!PageVisible()) return;
-  const uint32_t* pixels = ComposeScreen();
+  const uint32_t* pixels = ScreenToPresent(&g_shown);
+  if (!pixels) return;
   size_t count = size_t(kScreenWidth) * kScreenHeight;
-  if (!g_forcePresent && std::equal(pixels, pixels + count, g_shown.begin())) return;
-  std::copy(pixels, pixels + count, g_shown.begin());
-  g_forcePresent = false;
   // wasm memory is little-endian: 0xAABBGGRR lies as R, G, B, A.
   std::transform(pixels, pixels + count, g_rgba.begin(), [](uint32_t p) {
     return 0xff000000u | (p & 0xffu) << 16 | (p & 0xff00u) | (p >> 16 & 0xffu);
@@ -96,24 +97,14 @@ void Present() {
   PagePresent(g_rgba.data(), int(count));
 }
 
-// Named keys as the page numbers them; the rest are letters, digits and space
-// by their upper-case codes.
+// Named keys as the page numbers them (NamedKey); the rest are letters,
+// digits and space by their upper-case codes.
 void Key(int named, int code, int mods) {
   LParam m = LParam(mods) & (kModCtrl | kModShift | kModAlt);
-  switch (named) {
-    case 1: return InjectKey(VK_RETURN, m, u'\r');
-    case 2: return InjectKey(VK_BACK, m, 8);
-    case 3: return InjectKey(VK_TAB, m, 9);
-    case 4: return InjectKey(VK_ESCAPE, m, 27);
-    case 5: return InjectKey(VK_DELETE, m, 0);
-    case 6: return InjectKey(VK_LEFT, m, 0);
-    case 7: return InjectKey(VK_RIGHT, m, 0);
-    case 8: return InjectKey(VK_UP, m, 0);
-    case 9: return InjectKey(VK_DOWN, m, 0);
-    default: break;
-  }
-  if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9') || code == ' ')
-    InjectKey(uint32_t(code), m, 0);
+  if (named > int(NamedKey::None) && named <= int(NamedKey::Down))
+    InjectNamedKey(NamedKey(named), m);
+  else
+    InjectPlainKey(uint32_t(code), m);
 }
 
 int Clamp(int v, int hi) { return std::clamp(v, 0, hi - 1); }
@@ -145,19 +136,11 @@ void HandleEvents() {
       case kChar: InjectText(std::u16string(1, char16_t(v[0]))); break;
       case kNeed: WebWaveNeedSamples(); break;
       case kInput: WebWaveRecorded(g_input, uint32_t(v[0])); break;
-      case kShow: g_forcePresent = true; break;
+      case kShow: g_shown.stale = true; break;
       case kOpen: OpenFromPage(); break;
       default: break;
     }
   }
-}
-
-// Until the next timer, or until the page has something.
-int WaitTimeout() {
-  uint64_t due = NextClockEvent();
-  if (due == UINT64_MAX) return -1;
-  uint64_t now = ClockNow();
-  return due <= now ? 0 : int(std::min<uint64_t>(due - now, INT32_MAX));
 }
 
 // After a tap on a box that takes typing, the page focuses its hidden field
@@ -180,7 +163,7 @@ void WebIdle() {
   WebWaveFlushOutput();
   FollowFocus();
   Present();
-  PageWait(WaitTimeout());
+  PageWait(IdleWaitMs());
   HandleEvents();
 }
 
@@ -236,9 +219,8 @@ void LinkRefused(const std::string& message) { PageLinkRefused(EscapedForMessage
 void PatchChanged(const std::string& text) { PagePatchChanged(text.c_str()); }
 
 bool OpenPage(const FrontEndOptions&, std::string*) {
-  g_shown.assign(size_t(kScreenWidth) * kScreenHeight, 0);
-  g_rgba.assign(g_shown.size(), 0);
-  g_forcePresent = true;
+  g_shown = ShownScreen{};
+  g_rgba.assign(size_t(kScreenWidth) * kScreenHeight, 0);
   if (const PatchHooks* patches = ProgramPatches()) {
     if (char* link = PageStartLink()) {
       patches->startWithText(link, "link", LinkRefused);
@@ -249,21 +231,22 @@ bool OpenPage(const FrontEndOptions&, std::string*) {
   return true;
 }
 
+}  // namespace
+
 const FrontEnd kWebFrontEnd = {
-    .kind = FrontEndKind::Window,
+    .name = "web",
+    .clock = ClockKind::Real,
     .open = OpenPage,
     .idle = WebIdle,
     .wave = &kWebWave,
 };
-
-}  // namespace
 
 // The page shows that the program has ended, with a way to start it again.
 int main() {
   MarkStack();
   char name[] = "zelvatro";
   char* argv[] = {name, nullptr};
-  int code = RunFrontEnd(1, argv, kZelvatroProgram, FrontEnds{nullptr, &kWebFrontEnd});
+  int code = RunFrontEnd(1, argv, kZelvatroProgram, {&kWebFrontEnd});
   PageProgramEnded(code);
   return code;
 }

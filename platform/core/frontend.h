@@ -3,7 +3,7 @@
 // injection, screenshots, the idle hook that drives scripts, and wake-ups.
 //
 // Typical headless use (tests):
-//   InitPlatform(FrontEndKind::Headless);   // virtual clock at 0, empty window table
+//   InitPlatform(ClockKind::Virtual);   // virtual clock at 0, empty window table
 //   ... create windows, InjectPointer(WM_LBUTTONDOWN, 10, 40), PumpPendingMessages();
 //   AdvanceClockTo(ClockNow() + 250);       // timers fire in order, messages run
 //   const uint32_t* px = ComposeScreen();   // 240 x 320, row-major 0x00RRGGBB
@@ -25,14 +25,16 @@ constexpr int kScreenWidth = 240;
 constexpr int kScreenHeight = 320;
 constexpr int kTopBarHeight = 26;
 
-enum class FrontEndKind { Headless, Window };
+// The clock a run goes by: virtual (it moves only when told, from 0) or the
+// real one.
+enum class ClockKind { Virtual, Real };
 
 // Resets every piece of platform state (windows, queue, timers, focus,
 // capture, quit flag, the screen surface, hooks of this header) and picks the
-// clock: virtual at 0 for Headless, real for Window. Registered classes, clock
-// clients, state hooks and describers survive, so tests may call it before
-// each case; the program's classes register once per process.
-void InitPlatform(FrontEndKind kind);
+// clock. Registered classes, clock clients, state hooks and describers
+// survive, so tests may call it before each case; the program's classes
+// register once per process.
+void InitPlatform(ClockKind clock);
 
 // Drops what is left (windows without their messages, queue, timers) when
 // the program has returned, so that nothing outlives the run unowned.

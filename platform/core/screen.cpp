@@ -109,12 +109,12 @@ void ResetTopBar() {
   g_barDrag = g_droppedDrag = false;
 }
 
-void InitPlatform(FrontEndKind kind) {
+void InitPlatform(ClockKind clock) {
   ResetWindows();
   ResetQueue();
   ResetTopBar();
   ResetDesktop();
-  ResetClock(kind == FrontEndKind::Headless);
+  ResetClock(clock == ClockKind::Virtual);
 }
 
 void ShutdownPlatform() {

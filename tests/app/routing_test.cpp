@@ -22,7 +22,7 @@ namespace {
 class MainWindow : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    InitPlatform(FrontEndKind::Headless);
+    InitPlatform(ClockKind::Virtual);
     SetProgramResources(ProgramResources());
     RegisterControlClasses();
     std::string error;

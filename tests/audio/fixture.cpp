@@ -34,7 +34,7 @@ static LResult MainProc(Window window, uint32_t message, WParam wParam, LParam l
 }
 
 void AudioEngine::SetUp() {
-  InitPlatform(FrontEndKind::Headless);
+  InitPlatform(ClockKind::Virtual);
   static bool registered = RegisterWindowClass({0, MainProc, nullptr, nullptr, u"AudioTestMain"});
   ASSERT_TRUE(registered);
   g_mainWindow = CreateWindowEx(0, u"AudioTestMain", u"", 0, 0, 0, 240, 294, nullptr, 0, nullptr);

@@ -78,7 +78,7 @@ LParam ClientPoint(int32_t x, int32_t y) { return MakePointParam(x + g_diagramLe
 }  // namespace
 
 void DiagramTest::SetUp() {
-  InitPlatform(FrontEndKind::Headless);
+  InitPlatform(ClockKind::Virtual);
   SetProgramResources(ProgramResources());
   RegisterClasses();
   CreateDrawingResources();

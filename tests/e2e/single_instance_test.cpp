@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "frontends/sdl/instance.h"
+#include "frontends/common/instance.h"
 #include "tests/e2e/e2e.h"
 
 extern char** environ;

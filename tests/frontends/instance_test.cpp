@@ -1,7 +1,7 @@
 // The single-instance registry: the lock and socket in a private folder, the
 // requests and their delivery on the GUI thread, and what other users and
 // slow clients cannot do to it.
-#include "frontends/sdl/instance.h"
+#include "frontends/common/instance.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

@@ -53,7 +53,7 @@ class SdlWave : public testing::Test {
  protected:
   void SetUp() override {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    InitPlatform(FrontEndKind::Headless);
+    InitPlatform(ClockKind::Virtual);
     static bool registered = RegisterWindowClass({0, NotifyProc, nullptr, nullptr, u"SdlWaveNotify"});
     (void)registered;
     notify_ = CreateWindowEx(0, u"SdlWaveNotify", u"", 0, 0, 0, 10, 10, nullptr, 0, nullptr);

@@ -556,7 +556,7 @@ void SetEventObserver(void (*observe)()) { g_eventObserver = observe; }
 void SetSessionKeepsModules(bool keep) { g_keepModules = keep; }
 
 void PrepareFuzzProcess(const std::string& micFile, const std::string& recordFile) {
-  InitPlatform(FrontEndKind::Headless);
+  InitPlatform(ClockKind::Virtual);
   SetProgramResources(ProgramResources());
   RegisterControlClasses();
   std::string error;

@@ -102,7 +102,7 @@ std::string Narrow(const char16_t* text) {
 }
 
 void PanelTest::SetUp() {
-  InitPlatform(FrontEndKind::Headless);
+  InitPlatform(ClockKind::Virtual);
   RegisterOnce();
   g_panelWidth = g_diagramWidth = g_tracePoints = 240;
   g_panelHeight = 86;

@@ -32,7 +32,7 @@ inline constexpr char16_t kRecClass[] = u"RecordingClass";
 class PlatformTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InitPlatform(FrontEndKind::Headless);
+    InitPlatform(ClockKind::Virtual);
     g_log.clear();
     g_react = nullptr;
     if (!IsClassRegistered(kRecClass))
@@ -40,7 +40,7 @@ class PlatformTest : public ::testing::Test {
   }
   void TearDown() override {
     g_react = nullptr;
-    InitPlatform(FrontEndKind::Headless);
+    InitPlatform(ClockKind::Virtual);
   }
 
   static Window Top(const char16_t* title = u"Top") {

@@ -53,7 +53,7 @@ struct Buffer {
 class VirtualWave : public testing::Test {
  protected:
   void SetUp() override {
-    InitPlatform(FrontEndKind::Headless);
+    InitPlatform(ClockKind::Virtual);
     std::string error;
     ASSERT_TRUE(StartWaveBackend(&kVirtualWave, WaveOptions{}, &error)) << error;
     SetVirtualOutputTap(Tap, nullptr);

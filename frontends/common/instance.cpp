@@ -1,4 +1,4 @@
-#include "frontends/sdl/instance.h"
+#include "frontends/common/instance.h"
 
 #include <fcntl.h>
 #include <poll.h>
