@@ -6,7 +6,7 @@
 #include <string>
 #include "platform/core/types.h"
 
-// Numbered as the web page sends them (frontends/web/page/zelvatro-page.js).
+// Numbered as the web page sends them (frontends/web/page/zelvatro-screen.js).
 enum class NamedKey { None, Return, Backspace, Tab, Escape, Delete, Left, Right, Up, Down };
 
 struct KeyStroke {

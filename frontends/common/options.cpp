@@ -43,7 +43,7 @@ const char* UsageText() {
          "  --headless              no window: virtual screen, clock and audio devices\n"
          "  --script FILE           run the commands of FILE ('-' for standard input)\n"
          "  --scale N               window front end: show the screen N times enlarged\n"
-         "  --mic FILE.wav          the microphone records from this file\n"
+         "  --mic FILE              the microphone records from this WAV, FLAC or Ogg file\n"
          "  --record FILE.wav       write everything the output device plays\n"
          "  --audio-device NAME     window front end: the sound output device\n"
          "  --list-audio-devices    print the sound devices and exit\n"

@@ -7,6 +7,7 @@
 #include "frontends/common/frontend_main.h"
 #include "frontends/common/options.h"
 #include "frontends/common/script.h"
+#include "frontends/common/signals.h"
 #include "platform/core/frontend.h"
 #include "platform/core/memory.h"
 #include "platform/core/output_file.h"

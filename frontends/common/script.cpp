@@ -1,21 +1,17 @@
-// The script interpreter (see script.h for the language).
+// The script interpreter (see script.h for the language): each line parsed
+// into input events queued one per step, clock waits and file commands.
 #include "frontends/common/script.h"
 #include <errno.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <mutex>
 #include <sstream>
-#include <thread>
 #include "frontends/common/frontend_main.h"
 #include "frontends/common/keys.h"
+#include "frontends/common/script_reader.h"
+#include "frontends/common/signals.h"
 #include "platform/core/automation.h"
 #include "platform/core/clock.h"
 #include "platform/core/frontend.h"
@@ -28,8 +24,6 @@ namespace {
 constexpr int kDefaultDragSteps = 8;
 constexpr int kMaxDragSteps = 10000;
 constexpr long kMaxWaitMs = 24L * 3600 * 1000;
-// A line without an end (--script /dev/zero) must not grow without bound.
-constexpr size_t kMaxLineBytes = 4096;
 
 struct InputEvent {
   bool pointer;
@@ -41,24 +35,12 @@ struct InputEvent {
   bool text;  // only the character
 };
 
-// The script's bytes, read in pieces and cut into lines.
-struct LineSource {
-  int fd = -1;
-  bool ownFd = false;
-  bool eof = false;
-  std::string buffered;  // read, not yet cut into lines
-};
-
-enum class Cut { Line, NeedMore, End, TooLong, Failed };
-
-LineSource g_source;
 bool g_open = false;
 int g_line = 0;
 std::string g_path;  // named in every line error
 std::deque<InputEvent> g_pending;
 uint64_t g_waitTarget = UINT64_MAX;
 void (*g_cleanup)(bool failed) = nullptr;
-volatile sig_atomic_t g_terminate = 0;
 
 // The message is escaped once, where it is printed (FailRun).
 [[noreturn]] void LineError(const std::string& message) {
@@ -257,156 +239,23 @@ bool OpenScript(const std::string& path, std::string* error) {
   g_path = path == "-" ? "standard input" : path;
   g_pending.clear();
   g_waitTarget = UINT64_MAX;
-  g_source = LineSource{};
-  if (path == "-") {
-    g_source.fd = STDIN_FILENO;
-  } else {
-    g_source.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st;
-    // A folder opens, but reading it fails: say so now, not after the start.
-    int err = g_source.fd < 0                ? errno
-              : fstat(g_source.fd, &st) != 0 ? errno
-              : S_ISDIR(st.st_mode)          ? EISDIR
-                                             : 0;
-    if (err) {
-      if (g_source.fd >= 0) close(g_source.fd);
-      g_source.fd = -1;
-      *error = "cannot read script " + path + ": " + std::strerror(err);
-      return false;
-    }
-    g_source.ownFd = true;
-  }
+  if (!OpenScriptSource(path, error)) return false;
   g_open = true;
   return true;
 }
 
-bool ScriptOpen() { return g_open; }
-
-namespace {
-
-// Reads once more from the script; false with errno set on a read error.
-// An interrupted read of a run that was asked to end reads as the end.
-bool ReadMore(LineSource* source) {
-  char bytes[4096];
-  ssize_t n = read(source->fd, bytes, sizeof bytes);
-  if (n > 0)
-    source->buffered.append(bytes, size_t(n));
-  else if (n == 0)
-    source->eof = true;
-  else if (errno == EINTR && g_terminate)
-    source->eof = true, source->buffered.clear();
-  else if (errno != EINTR && errno != EAGAIN)
-    return false;
-  return true;
-}
-
-// The next whole line from what was read so far.
-Cut CutLine(LineSource* source, std::string* line) {
-  size_t end = source->buffered.find('\n');
-  if (std::min(end, source->buffered.size()) > kMaxLineBytes) return Cut::TooLong;
-  if (end == std::string::npos) {
-    if (!source->eof) return Cut::NeedMore;
-    if (source->buffered.empty()) return Cut::End;
-    end = source->buffered.size();  // the last line has no line end
-  }
-  line->assign(source->buffered, 0, end);
-  source->buffered.erase(0, std::min(end + 1, source->buffered.size()));
-  return Cut::Line;
-}
-
-// The window front end reads the script on a thread of its own, so a script
-// that comes slowly (a pipe, a terminal) never holds up the message loop.
-struct Reader {
-  std::thread thread;
-  std::mutex mutex;
-  std::deque<std::string> lines;  // cut, not yet run
-  Cut last = Cut::NeedMore;       // End, TooLong or Failed once finished
-  int error = 0;
-  int quit[2] = {-1, -1};  // written to end the thread
-  void (*wake)() = nullptr;
-};
-Reader* g_reader = nullptr;
-
-void ReaderLoop(Reader* r) {
-  Cut cut = Cut::NeedMore;
-  int error = 0;
-  while (cut == Cut::NeedMore) {
-    pollfd fds[2] = {{g_source.fd, POLLIN, 0}, {r->quit[0], POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      cut = Cut::Failed, error = errno;
-      break;
-    }
-    if (fds[1].revents) return;
-    if (!ReadMore(&g_source)) {
-      cut = Cut::Failed, error = errno;
-      break;
-    }
-    std::string line;
-    std::lock_guard<std::mutex> lock(r->mutex);
-    while ((cut = CutLine(&g_source, &line)) == Cut::Line) r->lines.push_back(std::move(line));
-    if (cut != Cut::NeedMore) r->last = cut;
-    if (!r->lines.empty() || cut != Cut::NeedMore) r->wake();
-  }
-  std::lock_guard<std::mutex> lock(r->mutex);
-  r->last = cut, r->error = error;
-  r->wake();
-}
-
-// The next line to run: Line, NeedMore (the reader has none yet), or how the
-// script ended.
-Cut NextLine(std::string* line, int* error) {
-  if (!g_reader) {
-    for (;;) {
-      Cut cut = CutLine(&g_source, line);
-      if (cut != Cut::NeedMore) return cut;
-      if (!ReadMore(&g_source)) {
-        *error = errno;
-        return Cut::Failed;
-      }
-    }
-  }
-  std::lock_guard<std::mutex> lock(g_reader->mutex);
-  if (g_reader->lines.empty()) {
-    *error = g_reader->error;
-    return g_reader->last;
-  }
-  *line = std::move(g_reader->lines.front());
-  g_reader->lines.pop_front();
-  return Cut::Line;
-}
-
-}  // namespace
-
 void ReadScriptInBackground(void (*wake)()) {
-  if (!g_open || g_reader) return;
-  g_reader = new Reader;
-  g_reader->wake = wake;
-  if (pipe2(g_reader->quit, O_CLOEXEC) != 0) {
-    delete g_reader;
-    g_reader = nullptr;  // then read on the GUI thread
-    return;
-  }
-  g_reader->thread = std::thread(ReaderLoop, g_reader);
+  if (g_open) ReadScriptSourceInBackground(wake);
 }
 
 void CloseScript() {
-  if (g_reader) {
-    char byte = 1;
-    if (write(g_reader->quit[1], &byte, 1) != 1) {}  // the thread is at its end already
-    g_reader->thread.join();
-    close(g_reader->quit[0]);
-    close(g_reader->quit[1]);
-    delete g_reader;
-    g_reader = nullptr;
-  }
-  if (g_source.ownFd) close(g_source.fd);
-  g_source = LineSource{};
+  CloseScriptSource();
   g_open = false;
 }
+bool ScriptOpen() { return g_open; }
 
 ScriptStep StepScript() {
-  if (g_terminate) {  // SIGTERM or SIGINT: end as the script's end does
+  if (TerminationRequested()) {  // SIGTERM or SIGINT: end as the script's end does
     g_pending.clear();
     g_waitTarget = UINT64_MAX;
     CloseScript();
@@ -430,7 +279,7 @@ ScriptStep StepScript() {
   if (OutputsBackedUp()) return ScriptStep::Waiting;
   std::string line;
   int error = 0;
-  switch (NextLine(&line, &error)) {
+  switch (NextScriptLine(&line, &error)) {
     case Cut::Line: break;
     case Cut::NeedMore: return ScriptStep::Waiting;
     case Cut::End: CloseScript(); return ScriptStep::Ended;
@@ -445,42 +294,6 @@ ScriptStep StepScript() {
 uint64_t ScriptWaitTarget() { return g_waitTarget; }
 
 void SetRunCleanup(void (*cleanup)(bool failed)) { g_cleanup = cleanup; }
-
-namespace {
-volatile sig_atomic_t g_signalWriteFd = -1;
-
-void OnTerminate(int) {
-  g_terminate = 1;
-  if (g_signalWriteFd >= 0) {
-    char byte = 1;
-    ssize_t written = write(g_signalWriteFd, &byte, 1);  // async-signal-safe
-    (void)written;
-  }
-}
-}  // namespace
-
-void EndOnTerminationSignals() {
-  struct sigaction action {};
-  action.sa_handler = OnTerminate;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no restart: a blocked read of the script returns
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
-}
-
-bool TerminationRequested() { return g_terminate != 0; }
-
-void WakeOnTerminationSignals(void (*wake)()) {
-  int fds[2];
-  if (g_signalWriteFd >= 0 || pipe2(fds, O_CLOEXEC) != 0) return;
-  // A signal handler may not call into SDL: this thread does, once.
-  std::thread([wake, fd = fds[0]] {
-    char byte;
-    while (read(fd, &byte, 1) < 0 && errno == EINTR) {}
-    wake();
-  }).detach();
-  g_signalWriteFd = fds[1];
-}
 
 // Called from deep inside the program's loop: after the cleanup nothing of
 // the program's state is torn down, the process just ends.

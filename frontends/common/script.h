@@ -41,11 +41,3 @@ uint64_t ScriptWaitTarget();
 // Set by the front end: what must happen before any exit (wave recording...);
 // failed is true on the way to exit code 2.
 void SetRunCleanup(void (*cleanup)(bool failed));
-
-// SIGTERM and SIGINT end the run as Exit does: StepScript says Ended from
-// then on, and a blocked read of the script returns.
-void EndOnTerminationSignals();
-bool TerminationRequested();
-// For a loop that sleeps in a wait of its own: wake (called from a thread)
-// ends that wait when such a signal arrives.
-void WakeOnTerminationSignals(void (*wake)());

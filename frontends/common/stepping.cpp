@@ -4,6 +4,7 @@
 #include <cstdint>
 #include "frontends/common/frontend_main.h"
 #include "frontends/common/script.h"
+#include "frontends/common/signals.h"
 #include "platform/core/clock.h"
 #include "platform/core/frontend.h"
 

@@ -7,6 +7,7 @@
 #include "frontends/common/keys.h"
 #include "frontends/common/present.h"
 #include "frontends/common/script.h"
+#include "frontends/common/signals.h"
 #include "frontends/common/stepping.h"
 #include "frontends/sdl/wave_sdl.h"
 #include "platform/core/clock.h"

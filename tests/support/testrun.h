@@ -31,7 +31,7 @@ struct RunResult {
 constexpr int kDefaultRunSeconds = 120;
 
 RunResult RunZelvatro(const std::string& script, const std::vector<std::string>& extraArgs = {});
-// The same for any executable built on the front end (host/frontend_main.h).
+// The same for any executable built on the front end (frontends/common/frontend_main.h).
 RunResult RunFrontEndProgram(const std::string& executable, const std::string& script,
                              const std::vector<std::string>& extraArgs = {},
                              int timeLimitSeconds = kDefaultRunSeconds);

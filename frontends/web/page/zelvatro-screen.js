@@ -109,7 +109,7 @@ window.ZelvatroScreen = function (host) {
 
   // --- Keys -------------------------------------------------------------------
 
-  // Named keys by the number the program knows them by (frontends/web/web_input.cpp).
+  // Named keys by the number the program knows them by (NamedKey, frontends/common/keys.h).
   const namedKeys = {
     Enter: 1, Backspace: 2, Tab: 3, Escape: 4, Delete: 5,
     ArrowLeft: 6, ArrowRight: 7, ArrowUp: 8, ArrowDown: 9,
