@@ -88,7 +88,7 @@ TEST(FrontEndTable, TheOptionsChooseAnEntryByNameOrSayWhatTheBuildLacks) {
 // The page sends a named key as its number; the script names it. Both must
 // land on the same key.
 TEST(NamedKeys, ThePageNumbersAndTheScriptNamesMeetInOneTable) {
-  std::ifstream in(std::string(ZELVATRO_SOURCE_DIR) + "/frontends/web/page/zelvatro-page.js");
+  std::ifstream in(std::string(ZELVATRO_SOURCE_DIR) + "/frontends/web/page/zelvatro-screen.js");
   ASSERT_TRUE(in);
   std::string page(std::istreambuf_iterator<char>(in), {});
   std::smatch block;
