@@ -22,13 +22,17 @@ constexpr int kDeleteImage = 5;  // the standard Delete picture
 constexpr int kFirstProgramImage = 15;
 
 constexpr ToolbarButton Button(int32_t image, int32_t command) {
-  return ToolbarButton{image, command, TBSTATE_ENABLED, TBSTYLE_BUTTON, 0, 0};
+  return ToolbarButton{image, command, TBSTATE_ENABLED, TBSTYLE_BUTTON};
 }
 const ToolbarButton kToolbarButtons[kToolbarButtonCount] = {
-    ToolbarButton{0, 0, 0, TBSTYLE_SEP, 0, 0},         Button(kDeleteImage, ID_DELETE),
-    Button(kFirstProgramImage + 0, ID_ADD_MICROPHONE), Button(kFirstProgramImage + 1, ID_ADD_OSCILLATOR),
-    Button(kFirstProgramImage + 2, ID_ADD_NOISE),      Button(kFirstProgramImage + 3, ID_ADD_VOLUME),
-    Button(kFirstProgramImage + 4, ID_ADD_ADDER),      Button(kFirstProgramImage + 5, ID_ADD_MULTIPLIER),
+    ToolbarButton{0, 0, 0, TBSTYLE_SEP},
+    Button(kDeleteImage, ID_DELETE),
+    Button(kFirstProgramImage + 0, ID_ADD_MICROPHONE),
+    Button(kFirstProgramImage + 1, ID_ADD_OSCILLATOR),
+    Button(kFirstProgramImage + 2, ID_ADD_NOISE),
+    Button(kFirstProgramImage + 3, ID_ADD_VOLUME),
+    Button(kFirstProgramImage + 4, ID_ADD_ADDER),
+    Button(kFirstProgramImage + 5, ID_ADD_MULTIPLIER),
 };
 
 }  // namespace

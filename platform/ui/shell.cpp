@@ -49,7 +49,7 @@ bool ReadDefinition(const MenuBarResource* def, BarData* bar) {
   for (int32_t i = 0; i < def->buttonCount; ++i) {
     const MenuBarButtonResource& r = def->buttons[i];
     BarButton b;
-    b.button = {r.image, r.command, r.state, r.style, 0, 0};
+    b.button = {r.image, r.command, r.state, r.style};
     if (r.image == I_IMAGENONE) {
       const char16_t* text = FindString(r.captionId);
       b.text = text ? text : u"";

@@ -24,8 +24,6 @@ struct ToolbarButton {
   int32_t command;
   uint8_t state;
   uint8_t style;
-  uintptr_t data;
-  intptr_t text;
 };
 enum : uint8_t { TBSTATE_ENABLED = 0x04 };
 // A text button is as wide as its caption.

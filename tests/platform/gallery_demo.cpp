@@ -56,10 +56,10 @@ void CreateBar() {
   if (!ShellCreateMenuBar(&info)) return;
   CommandBarAddBitmap(info.menuBar, kStdSmallColorBitmaps, 0, 16, 16);
   CommandBarAddBitmap(info.menuBar, kTwoImages, 0, 16, 16);
-  const ToolbarButton buttons[] = {{0, 0, 0, TBSTYLE_SEP, 0, 0},
-                                   {5, kDelete, TBSTATE_ENABLED, TBSTYLE_BUTTON, 0, 0},
-                                   {15, kShowBox, TBSTATE_ENABLED, TBSTYLE_BUTTON, 0, 0},
-                                   {16, kShowBox, TBSTATE_ENABLED, TBSTYLE_BUTTON, 0, 0}};
+  const ToolbarButton buttons[] = {{0, 0, 0, TBSTYLE_SEP},
+                                   {5, kDelete, TBSTATE_ENABLED, TBSTYLE_BUTTON},
+                                   {15, kShowBox, TBSTATE_ENABLED, TBSTYLE_BUTTON},
+                                   {16, kShowBox, TBSTATE_ENABLED, TBSTYLE_BUTTON}};
   SendMessage(info.menuBar, TB_ADDBUTTONS, 4, LParam(buttons));
 }
 

@@ -83,10 +83,10 @@ TEST_F(ShellTest, ImagesComeInBatchesAndButtonsSendTheirCommands) {
   EXPECT_EQ(CommandBarAddBitmap(bar_, kOneImage, 0, 16, 16), 17);
   EXPECT_EQ(CommandBarAddBitmap(bar_, 777, 0, 16, 16), -1) << "a missing bitmap";
   EXPECT_EQ(CommandBarAddBitmap(parent_, kOneImage, 0, 16, 16), -1) << "not a bar";
-  const ToolbarButton buttons[] = {{0, 0, 0, TBSTYLE_SEP, 0, 0},
-                                   {5, 105, TBSTATE_ENABLED, TBSTYLE_BUTTON, 0, 0},
-                                   {16, 108, TBSTATE_ENABLED, TBSTYLE_BUTTON, 0, 0},
-                                   {17, 109, 0, TBSTYLE_BUTTON, 0, 0}};
+  const ToolbarButton buttons[] = {{0, 0, 0, TBSTYLE_SEP},
+                                   {5, 105, TBSTATE_ENABLED, TBSTYLE_BUTTON},
+                                   {16, 108, TBSTATE_ENABLED, TBSTYLE_BUTTON},
+                                   {17, 109, 0, TBSTYLE_BUTTON}};
   EXPECT_EQ(SendMessage(bar_, TB_ADDBUTTONS, 4, LParam(buttons)), 1);
   nlohmann::json bar = Bar();
   ASSERT_EQ(bar.size(), 5u);
