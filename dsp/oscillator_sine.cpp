@@ -108,7 +108,9 @@ inline int32_t Samples(RunFn sine, RunFn square, const float* angles, int16_t* o
 // They run in three passes over a stretch of angles (the reduction, the
 // series, the guard): in one pass each angle's long chain of dependent steps
 // fills the processor's schedulers with waiting steps; measured, the three
-// passes take 0.7 of its time.
+// passes take 0.7 of its time. The series' multiplications are the most
+// (two a cycle at best), so z and z^2 come with the reduction, whose steps are
+// mostly additions, and the product with the amplitude with the guard.
 #ifdef __wasm_simd128__
 constexpr int32_t kStretch = 256;
 
@@ -116,35 +118,41 @@ constexpr int32_t kStretch = 256;
 // y + -kRound, one more constant to hold in a register.
 inline v128_t Held(double value) { return Opaque(wasm_f64x2_splat(value)); }
 
-// k = round(x / pi) in the low bits of y, and r = x - k pi, for the doubles
-// of angles[0..count).
-inline void Reduce(const float* angles, int32_t count, double* r, double* y) {
+// What the reduction leaves for the series, one double an angle.
+struct Reduced {
+  double r[kStretch], y[kStretch], z[kStretch], z2[kStretch];
+};
+
+// For the doubles x of angles[0..count): k = round(x / pi) in the low bits of
+// y, r = x - k pi, z = r^2 and z^2.
+inline void Reduce(const float* angles, int32_t count, Reduced* out) {
   const v128_t round = Held(kRound), invPi = Held(kInvPi), piHigh = Held(kPiHigh), piLow = Held(kPiLow);
   for (int32_t i = 0; i < count; i += 2) {
     const v128_t x = wasm_f64x2_promote_low_f32x4(wasm_v128_load64_zero(angles + i));
-    const v128_t yi = wasm_f64x2_add(wasm_f64x2_mul(x, invPi), round);
-    const v128_t k = wasm_f64x2_sub(yi, round);
-    wasm_v128_store(r + i,
-                    wasm_f64x2_sub(wasm_f64x2_sub(x, wasm_f64x2_mul(k, piHigh)), wasm_f64x2_mul(k, piLow)));
-    wasm_v128_store(y + i, yi);
+    const v128_t y = wasm_f64x2_add(wasm_f64x2_mul(x, invPi), round);
+    const v128_t k = wasm_f64x2_sub(y, round);
+    const v128_t r = wasm_f64x2_sub(wasm_f64x2_sub(x, wasm_f64x2_mul(k, piHigh)), wasm_f64x2_mul(k, piLow));
+    const v128_t z = wasm_f64x2_mul(r, r);
+    wasm_v128_store(out->r + i, r);
+    wasm_v128_store(out->y + i, y);
+    wasm_v128_store(out->z + i, z);
+    wasm_v128_store(out->z2 + i, wasm_f64x2_mul(z, z));
   }
 }
 
-// t = Approx(x) * 15000 from r and y, in place of r.
-inline void Series(double* r, const double* y, int32_t count) {
+// Approx(x), before the product with the amplitude, in place of r.
+inline void Series(Reduced* in, int32_t count) {
   for (int32_t i = 0; i < count; i += 2) {
-    const v128_t ri = wasm_v128_load(r + i);
-    const v128_t z = wasm_f64x2_mul(ri, ri);
-    const v128_t z2 = wasm_f64x2_mul(z, z), z4 = wasm_f64x2_mul(z2, z2);
+    const v128_t r = wasm_v128_load(in->r + i), z = wasm_v128_load(in->z + i);
+    const v128_t z2 = wasm_v128_load(in->z2 + i), z4 = wasm_f64x2_mul(z2, z2);
     auto term = [&](double low, double high) {
       return wasm_f64x2_add(wasm_f64x2_splat(low), wasm_f64x2_mul(wasm_f64x2_splat(high), z));
     };
     const v128_t p = wasm_f64x2_add(
         wasm_f64x2_add(term(kS3, kS5), wasm_f64x2_mul(z2, term(kS7, kS9))),
         wasm_f64x2_mul(z4, wasm_f64x2_add(term(kS11, kS13), wasm_f64x2_mul(z2, wasm_f64x2_splat(kS15)))));
-    const v128_t sine = wasm_f64x2_add(ri, wasm_f64x2_mul(wasm_f64x2_mul(ri, z), p));
-    const v128_t sign = wasm_i64x2_shl(wasm_v128_load(y + i), 63);
-    wasm_v128_store(r + i, wasm_f64x2_mul(wasm_v128_xor(sine, sign), wasm_f64x2_splat(kAmplitude)));
+    const v128_t sine = wasm_f64x2_add(r, wasm_f64x2_mul(wasm_f64x2_mul(r, z), p));
+    wasm_v128_store(in->r + i, wasm_v128_xor(sine, wasm_i64x2_shl(wasm_v128_load(in->y + i), 63)));
   }
 }
 
@@ -154,12 +162,14 @@ inline v128_t Floats(v128_t low, v128_t high) {
                             5);
 }
 
-// Guarded() for angles[i..i+3] from their t; returns the four flags as lanes
-// of -1 or 0.
+// Guarded() for angles[i..i+3] from their Approx(a); returns the four flags
+// as lanes of -1 or 0.
 template <bool kSquare>
-inline v128_t GuardFour(const float* angles, const double* t, int16_t* out) {
+inline v128_t GuardFour(const float* angles, const double* approx, int16_t* out) {
   const v128_t a = wasm_v128_load(angles);
-  const v128_t tLow = wasm_v128_load(t), tHigh = wasm_v128_load(t + 2), margin = wasm_f64x2_splat(kMargin);
+  const v128_t amplitude = wasm_f64x2_splat(kAmplitude), margin = wasm_f64x2_splat(kMargin);
+  const v128_t tLow = wasm_f64x2_mul(wasm_v128_load(approx), amplitude),
+               tHigh = wasm_f64x2_mul(wasm_v128_load(approx + 2), amplitude);
   const v128_t scale = wasm_i32x4_min(a, wasm_i32x4_splat(kOneBits));
   const v128_t mLow = wasm_f64x2_mul(margin, wasm_f64x2_promote_low_f32x4(scale));
   const v128_t mHigh =
@@ -191,15 +201,15 @@ inline v128_t GuardFour(const float* angles, const double* t, int16_t* out) {
 
 template <bool kSquare>
 int32_t WasmRun(const float* angles, int16_t* out, int32_t count) {
-  alignas(16) double t[kStretch], y[kStretch];
+  alignas(16) Reduced reduced;
   v128_t flags = wasm_i32x4_splat(0);
   const int32_t whole = count & ~3;
   for (int32_t start = 0; start < whole; start += kStretch) {
     const int32_t n = whole - start < kStretch ? whole - start : kStretch;
-    Reduce(angles + start, n, t, y);
-    Series(t, y, n);
+    Reduce(angles + start, n, &reduced);
+    Series(&reduced, n);
     for (int32_t i = 0; i < n; i += 4)
-      flags = wasm_i32x4_sub(flags, GuardFour<kSquare>(angles + start + i, t + i, out + start + i));
+      flags = wasm_i32x4_sub(flags, GuardFour<kSquare>(angles + start + i, reduced.r + i, out + start + i));
   }
   int32_t flagged = wasm_i32x4_extract_lane(flags, 0) + wasm_i32x4_extract_lane(flags, 1) +
                     wasm_i32x4_extract_lane(flags, 2) + wasm_i32x4_extract_lane(flags, 3);
