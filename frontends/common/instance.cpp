@@ -1,3 +1,6 @@
+// The single-instance registry (see instance.h): the lock, the listening
+// socket and its thread, and the line protocol a second start speaks. Plain
+// POSIX calls only, so every front end with a window can share it.
 #include "frontends/common/instance.h"
 
 #include <fcntl.h>
