@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "diagram/diagram.h"
-#include "patch/patch.h"
 #include "platform/core/frontend.h"
 #include "platform/core/paint.h"
 #include "platform/core/resources.h"
@@ -11,11 +10,8 @@
 #include "resources/ids.h"
 #include "resources/resources.h"
 
-int g_evaluations = 0;
 int g_panelsCreated = 0;
 int g_paints = 0;
-
-void EvaluatePatch() { ++g_evaluations; }
 
 namespace {
 
