@@ -97,12 +97,13 @@ Each processor on one block of the twenty-module patch:
 |---|---|---|---|---|
 """ + "\n".join(processors) + f"""
 
-{verdict} What remains is the width of the vectors: WebAssembly's
-SIMD lanes are 128 bits, two doubles an operation against AVX-512's eight,
-and the exact sine (double precision, guarded) is most of both patches. The
-sine path is {wasm['oscillator_600hz'] / native['oscillator_600hz']:.1f} times native here and {wasm['oscillator_600hz'] / variants[2]['oscillator_600hz']:.2f} times the native baseline,
-which has the same lane width: its series alone makes 13 multiplications of
-two doubles for every two angles, the same steps as natively.
+{verdict} What remains is the width of the vectors: WebAssembly's SIMD
+lanes are 128 bits, two doubles an operation against AVX-512's eight, and the
+exact sine (double precision, guarded) is most of both patches. The sine path
+is {wasm['oscillator_600hz'] / native['oscillator_600hz']:.1f} times native here and {wasm['oscillator_600hz'] / variants[2]['oscillator_600hz']:.2f} times the native baseline, which has
+the same lane width: for every two angles it makes 16 multiplications of two
+doubles (the steps of the native code, where one serves eight angles), and a
+processor makes at most two a cycle.
 
 The web build is made with SIMD only: every current engine runs it (Chromium
 91, Firefox 89, Safari 16.4), and without it the evaluation takes
