@@ -105,6 +105,11 @@ the same lane width: for every two angles it makes 16 multiplications of two
 doubles (the steps of the native code, where one serves eight angles), and a
 processor makes at most two a cycle.
 
+Node compiles each function with Liftoff first and with TurboFan once it is
+hot; the harness's warm-up (calls doubled until a batch lasts 20 ms) lets
+TurboFan's code be what is timed: TurboFan alone (`--no-liftoff`) gives the
+same figures, Liftoff alone (`--liftoff-only`) about twice them.
+
 The web build is made with SIMD only: every current engine runs it (Chromium
 91, Firefox 89, Safari 16.4), and without it the evaluation takes
 {nosimd['evaluate_default'] / wasm['evaluate_default']:.1f} times as long (the last column, `-DZELVATRO_WASM_SIMD=OFF`).
