@@ -148,11 +148,6 @@ LResult OnDestroy() {
   return 0;
 }
 
-LResult OnPaint(Window window) {
-  PaintDiagram(window);
-  return 0;
-}
-
 LResult OnTimer() {
   OnCaptureTimer();
   return 0;
@@ -181,13 +176,11 @@ LResult MainWndProc(Window window, uint32_t message, WParam wParam, LParam lPara
   switch (message) {
     case WM_CREATE: return OnCreate(window);
     case WM_DESTROY: return OnDestroy();
-    case WM_PAINT: return OnPaint(window);
     case WM_COMMAND: return OnCommand(window, wParam, lParam);
     case WM_TIMER: return OnTimer();
     case MM_WIM_DATA: return OnWaveIn(lParam);
-    case WM_LBUTTONDOWN: DiagramPointerDown(window, lParam); return 0;
-    case WM_MOUSEMOVE: DiagramPointerMove(window, lParam); return 0;
-    case WM_LBUTTONUP: DiagramPointerUp(window, lParam); return 0;
-    default: return DefWindowProc(window, message, wParam, lParam);
+    default:
+      if (DiagramMessage(window, message, lParam)) return 0;
+      return DefWindowProc(window, message, wParam, lParam);
   }
 }

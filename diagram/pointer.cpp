@@ -178,3 +178,13 @@ void DiagramPointerUp(Window, LParam lParam) {
   g_connecting = false;
   RepaintMainWindow();
 }
+
+bool DiagramMessage(Window window, uint32_t message, LParam lParam) {
+  switch (message) {
+    case WM_PAINT: PaintDiagram(window); return true;
+    case WM_LBUTTONDOWN: DiagramPointerDown(window, lParam); return true;
+    case WM_MOUSEMOVE: DiagramPointerMove(window, lParam); return true;
+    case WM_LBUTTONUP: DiagramPointerUp(window, lParam); return true;
+    default: return false;
+  }
+}

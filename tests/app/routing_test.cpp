@@ -60,4 +60,23 @@ TEST_F(MainWindow, LayoutFollowsTheDefaultWindowRectangle) {
   EXPECT_EQ(g_blockBytes, 32768u);
 }
 
+// The stylus reaches the diagram through the main window: a tap selects the
+// upper Oscillator (its panel opens), a drag moves the upper Volume Control.
+TEST_F(MainWindow, PointerMessagesReachTheDiagram) {
+  auto pointer = [](uint32_t message, int x, int y) {
+    InjectPointer(message, x, y);
+    PumpPendingMessages();
+  };
+  pointer(WM_LBUTTONDOWN, 40, 173);
+  pointer(WM_LBUTTONUP, 40, 173);
+  EXPECT_EQ(g_selected, 1);
+  EXPECT_EQ(CollectState()["caption"], "ZV - Oscillator");
+  pointer(WM_LBUTTONDOWN, 100, 173);
+  pointer(WM_MOUSEMOVE, 130, 183);
+  pointer(WM_LBUTTONUP, 130, 183);
+  EXPECT_EQ(g_selected, 4);
+  EXPECT_EQ(g_modules[4].rect[kLeft] + 8, 130);
+  EXPECT_EQ(g_modules[4].rect[kTop] + 8, 70);
+}
+
 }  // namespace

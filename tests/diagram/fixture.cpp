@@ -20,17 +20,12 @@ constexpr const char16_t* kPanelClass = u"DiagramTestPanel";
 
 Module g_table[kMaxModules];
 
+// The main window's own routing of the diagram's messages; the rest of the
+// program (its creation, commands, timers) stays out.
 LResult MainProc(Window window, uint32_t message, WParam wParam, LParam lParam) {
-  switch (message) {
-    case WM_PAINT:
-      ++g_paints;
-      PaintDiagram(window);
-      return 0;
-    case WM_LBUTTONDOWN: DiagramPointerDown(window, lParam); return 0;
-    case WM_MOUSEMOVE: DiagramPointerMove(window, lParam); return 0;
-    case WM_LBUTTONUP: DiagramPointerUp(window, lParam); return 0;
-    default: return DefWindowProc(window, message, wParam, lParam);
-  }
+  if (message == WM_PAINT) ++g_paints;
+  if (DiagramMessage(window, message, lParam)) return 0;
+  return DefWindowProc(window, message, wParam, lParam);
 }
 
 LResult PanelProc(Window window, uint32_t message, WParam wParam, LParam lParam) {

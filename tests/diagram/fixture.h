@@ -1,5 +1,6 @@
-// A main window whose procedure runs the diagram, the drawing resources the
-// app would make, and a module table filled directly by the tests.
+// A main window whose procedure routes the diagram's messages as the
+// program's main window does, the drawing resources the app would make, and a
+// module table filled directly by the tests.
 #pragma once
 #include <gtest/gtest.h>
 
