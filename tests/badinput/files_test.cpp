@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/process.h"
 #include "tests/support/testrun.h"
 
 namespace {
@@ -219,9 +220,11 @@ TEST(BadMicFile, ALargeFileSaysItIsBeingRead) {
 // address space is capped, so an attempt fails here instead of the machine
 // running out of memory).
 TEST(BadMicFile, HeaderThatClaimsFarMoreThanTheFileHolds) {
-  if (system("command -v sox > /dev/null 2>&1") != 0) GTEST_SKIP() << "no sox";
+  if (!HaveTool("sox")) GTEST_SKIP() << "no sox";
   std::string flac = TempPath("claims.flac");
-  ASSERT_EQ(system(("sox -n -r 96000 -c 8 -b 16 " + flac + " synth 0.1 sine 440").c_str()), 0);
+  ASSERT_EQ(
+      RunQuietly({"sox", "-n", "-r", "96000", "-c", "8", "-b", "16", flac, "synth", "0.1", "sine", "440"}),
+      0);
   std::string bytes;
   {
     std::ifstream in(flac, std::ios::binary);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/process.h"
 #include "tests/support/testrun.h"
 
 namespace {
@@ -67,7 +68,8 @@ const char kPlayOneSecond[] = "tap 218 36\nwait 1000\n";
 // never removed, their errors reported.
 TEST(SpecialOutputs, DevicesAreWrittenThroughNotReplaced) {
   std::string dir = Folder("devices");
-  if (system(("mknod '" + dir + "/null' c 1 3 && mknod '" + dir + "/full' c 1 7").c_str()) != 0)
+  if (RunQuietly({"mknod", dir + "/null", "c", "1", "3"}) != 0 ||
+      RunQuietly({"mknod", dir + "/full", "c", "1", "7"}) != 0)
     GTEST_SKIP() << "cannot make device nodes here (needs root)";
   struct Case {
     std::string script, args;
@@ -122,7 +124,7 @@ TEST(SpecialOutputs, FifosAreWrittenThroughOrRefusedWhenNobodyReads) {
 // refused rather than replaced behind its back.
 TEST(SpecialOutputs, AnOrdinaryUserWritesDevicesAndLeavesReadOnlyFiles) {
   std::string dir = Folder("user");
-  if (geteuid() != 0 || system(("mknod -m 666 '" + dir + "/null' c 1 3").c_str()) != 0)
+  if (geteuid() != 0 || RunQuietly({"mknod", "-m", "666", dir + "/null", "c", "1", "3"}) != 0)
     GTEST_SKIP() << "needs root to make a device node and run as another user";
   chmod(dir.c_str(), 0755);  // the user may not create files here
   std::ofstream(dir + "/ro.json") << "kept";
@@ -249,8 +251,7 @@ TEST(OutputNames, AnotherUsersLinkInASharedFolderIsRefused) {
 TEST(OutputCutShort, AFullDiskLeavesNothingBehind) {
   std::string disk = Folder("fulldisk"), scripts = Folder("fullscripts");
   std::string unshare = geteuid() == 0 ? "-m" : "-rm";
-  if (system(("unshare " + unshare + " true 2> /dev/null").c_str()) != 0)
-    GTEST_SKIP() << "no private mount namespaces";
+  if (RunQuietly({"unshare", unshare, "true"}) != 0) GTEST_SKIP() << "no private mount namespaces";
   struct Case {
     const char* what;
     std::string script, args, fill, message;

@@ -8,6 +8,7 @@
 
 #include "resources/ids.h"
 #include "tests/e2e/e2e.h"
+#include "tests/support/process.h"
 
 using nlohmann::json;
 
@@ -33,11 +34,12 @@ std::vector<int16_t> ReadWavSamples(const std::string& path) {
 }
 
 TEST(Capture, MicrophoneWiredToTheSpeakerIsHeard) {
-  if (system("command -v sox > /dev/null 2>&1") != 0) GTEST_SKIP() << "no sox";
+  if (!HaveTool("sox")) GTEST_SKIP() << "no sox";
   std::string mic = TempPath("mic.wav");
   std::string record = TempPath("record.wav");
-  std::string make = "sox -n -r 22050 -c 1 -b 16 " + mic + " synth 6 sine 1000 vol 0.5";
-  ASSERT_EQ(system(make.c_str()), 0);
+  ASSERT_EQ(RunQuietly({"sox", "-n", "-r", "22050", "-c", "1", "-b", "16", mic, "synth", "6", "sine", "1000",
+                        "vol", "0.5"}),
+            0);
   const json& start = PlainStartState();
   // The new Microphone sits at the diagram's middle (120, 103); its output
   // side is just right of its icon.

@@ -3,45 +3,28 @@
 // are not affected.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "frontends/common/instance.h"
 #include "tests/e2e/e2e.h"
-
-extern char** environ;
+#include "tests/support/process.h"
 
 namespace {
 
 constexpr int kStartTimeoutMs = 10000;
 constexpr int kPollMs = 50;
 constexpr int kDisplayFd = 3;
-
-pid_t Spawn(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  return pid;
-}
-
-int Wait(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 template <typename Ready>
 bool PollUntil(Ready ready) {
@@ -64,39 +47,29 @@ std::string ReadFile(const std::string& path) {
 }
 
 // Starts Xvfb on a free display, which it reports on a pipe once it accepts
-// clients; returns the display name, empty when it did not start.
-std::string StartXServer(pid_t* server) {
+// clients; the display name, empty when it did not start. The server ends
+// with server, however the test ends.
+std::string StartXServer(std::unique_ptr<ChildProcess>* server) {
   int fds[2];
   if (pipe(fds) != 0) return "";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], kDisplayFd);
-  std::string fd = std::to_string(kDisplayFd);
-  const char* argv[] = {"Xvfb",       "-displayfd", fd.c_str(), "-screen", "0",
-                        "480x640x24", "-nolisten",  "tcp",      nullptr};
-  int spawned = posix_spawnp(server, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  *server = std::make_unique<ChildProcess>(
+      std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(kDisplayFd), "-screen", "0", "480x640x24",
+                               "-nolisten", "tcp"},
+      ChildProcess::Options{
+          .capture = false, .handOver = fds[1], .handOverAs = kDisplayFd, .stopSignal = SIGTERM});
   close(fds[1]);
   std::string number;
   char c;
-  while (spawned == 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  while ((*server)->Started() && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
   close(fds[0]);
   return number.empty() ? "" : ":" + number;
 }
 
-// Ends the server however the test ends.
-struct XServer {
-  pid_t pid = -1;
-  ~XServer() {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    Wait(pid);
-  }
-};
-
 // Runs the window front end with a script, its standard output into a file.
-pid_t StartWindowed(const std::string& script, const std::string& out) {
-  return Spawn({"sh", "-c", std::string("exec \"$0\" --script \"$1\" > \"$2\""), ZELVATRO_EXE, script, out});
+std::unique_ptr<ChildProcess> StartWindowed(const std::string& script, const std::string& out) {
+  return std::make_unique<ChildProcess>(
+      std::vector<std::string>{"sh", "-c", "exec \"$0\" --script \"$1\" > \"$2\"", ZELVATRO_EXE, script, out},
+      ChildProcess::Options{.capture = false});
 }
 
 // Connections that send nothing, as a stuck or hostile client of this user would.
@@ -125,12 +98,12 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 // file as it was; with a patch file the first opens it. Slow clients on the
 // socket delay neither it nor the first program's exit.
 TEST(SingleInstance, SecondStartHandsOverWithoutTouchingItsOutputs) {
-  if (system("command -v Xvfb > /dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
+  if (!HaveTool("Xvfb")) GTEST_SKIP() << "no Xvfb";
   char runtime[] = "/tmp/zv_runtime_XXXXXX";
   ASSERT_NE(mkdtemp(runtime), nullptr);
   setenv("XDG_RUNTIME_DIR", runtime, 1);
-  XServer server;
-  std::string name = StartXServer(&server.pid);
+  std::unique_ptr<ChildProcess> server;
+  std::string name = StartXServer(&server);
   ASSERT_FALSE(name.empty()) << "Xvfb did not start";
   setenv("DISPLAY", name.c_str(), 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -143,7 +116,8 @@ TEST(SingleInstance, SecondStartHandsOverWithoutTouchingItsOutputs) {
   std::string problem, base = InstanceRegistryBase(NormaliseDisplay(name), &problem);
   ASSERT_FALSE(base.empty()) << problem;
   std::string firstOut = TempPath("first.out");
-  pid_t first = StartWindowed(WriteScript("first.zvs", "wait 4000\nstate -\n"), firstOut);
+  std::unique_ptr<ChildProcess> first =
+      StartWindowed(WriteScript("first.zvs", "wait 4000\nstate -\n"), firstOut);
   ASSERT_TRUE(PollUntil([&] { return AskInstanceRegistry(base, "find"); }))
       << "the first program never claimed the display";
   std::vector<int> slow = SlowClients(base + ".socket", 16);
@@ -206,7 +180,7 @@ TEST(SingleInstance, SecondStartHandsOverWithoutTouchingItsOutputs) {
   // The first program ends with its script, the slow clients still connected.
   ASSERT_TRUE(PollUntil([&] { return ReadFile(firstOut).find("moduleCount") != std::string::npos; }));
   start = std::chrono::steady_clock::now();
-  EXPECT_EQ(Wait(first), 0);
+  EXPECT_EQ(first->Wait(), 0);
   double exitSeconds = SecondsSince(start);
   EXPECT_LT(exitSeconds, 2.0);  // it waited 2 s for each slow client before
   EXPECT_NE(ReadFile(firstOut).find("\"moduleCount\":7"), std::string::npos) << ReadFile(firstOut);

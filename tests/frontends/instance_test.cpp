@@ -11,7 +11,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,10 +19,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/core/frontend.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -69,14 +70,10 @@ class Registry : public ::testing::Test {
   std::string dir_, base_;
 };
 
-// Runs body in a forked child; its exit code, -1 when it did not exit.
-template <typename Body>
-int InChild(Body body) {
-  pid_t child = fork();
-  if (child == 0) _exit(body());
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// Runs body in a forked child; its exit code (128 + N after signal N).
+int InChild(const std::function<int()>& body) {
+  ChildProcess child(body, ChildProcess::Options{.capture = false});
+  return child.Wait(30);
 }
 
 int Connect(const std::string& path) {
@@ -150,7 +147,7 @@ TEST_F(Registry, OneHolderAtATimeAndNoneAfterItEnds) {
               kill(getpid(), SIGKILL);  // no stop: the socket file stays
               return 2;
             }),
-            -1);
+            128 + SIGKILL);
   EXPECT_TRUE(std::filesystem::exists(base_ + ".socket"));
   EXPECT_FALSE(AskInstanceRegistry(base_, "find"));
   EXPECT_EQ(Claim(), InstanceClaim::Claimed);
@@ -163,25 +160,27 @@ TEST_F(Registry, ASquatterOfAnotherUserIsRefused) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
-  pid_t squatter = fork();
-  if (squatter == 0) {
-    // Takes the lock and the name, then listens as another user and says yes to everyone.
-    int lock = open((base_ + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
-    flock(lock, LOCK_EX);
-    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s.socket", base_.c_str());
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || setgid(kNobody) != 0 ||
-        setuid(kNobody) != 0 || listen(fd, 8) != 0)
-      _exit(1);
-    if (write(ready[1], "y", 1) != 1) _exit(1);
-    for (;;) {
-      int client = accept(fd, nullptr, nullptr);
-      if (send(client, "ok\n", 3, MSG_NOSIGNAL) != 3) {}
-      close(client);
-    }
-  }
+  // Takes the lock and the name, then listens as another user and says yes
+  // to everyone, until it is killed at the end of the test.
+  ChildProcess squatter(
+      [&] {
+        int lock = open((base_ + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
+        flock(lock, LOCK_EX);
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof(address.sun_path), "%s.socket", base_.c_str());
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || setgid(kNobody) != 0 ||
+            setuid(kNobody) != 0 || listen(fd, 8) != 0)
+          return 1;
+        if (write(ready[1], "y", 1) != 1) return 1;
+        for (;;) {
+          int client = accept(fd, nullptr, nullptr);
+          if (send(client, "ok\n", 3, MSG_NOSIGNAL) != 3) {}
+          close(client);
+        }
+      },
+      ChildProcess::Options{.capture = false});
   close(ready[1]);
   char byte;
   ASSERT_EQ(read(ready[0], &byte, 1), 1);
@@ -190,8 +189,6 @@ TEST_F(Registry, ASquatterOfAnotherUserIsRefused) {
   EXPECT_EQ(ClaimOrAsk(base_, "raise", &note), InstanceClaim::Alone);
   EXPECT_NE(note.find("belongs to another user"), std::string::npos) << note;
   EXPECT_FALSE(AskInstanceRegistry(base_, "find"));
-  kill(squatter, SIGKILL);
-  waitpid(squatter, nullptr, 0);
 }
 
 // A client of another user that reaches the socket (here through a folder
@@ -264,19 +261,20 @@ TEST_F(Registry, SecondStartsHandOverFilesAndWork) {
   int report[2], claimed[2];
   ASSERT_EQ(pipe(report), 0);
   ASSERT_EQ(pipe(claimed), 0);
-  pid_t running = fork();
-  if (running == 0) {
-    g_report = report[1];
-    SetRaiseHook(ReportRaise);
-    g_instanceOpenFile = ReportOpen;
-    if (StartInstanceRegistry(false) != -1) _exit(1);
-    (void)!write(claimed[1], "y", 1);
-    for (int i = 0; i < 1000; ++i) {  // the GUI thread, for at most 5 s
-      DeliverInstanceRequests();
-      usleep(5000);
-    }
-    _exit(0);
-  }
+  ChildProcess running(
+      [&] {
+        g_report = report[1];
+        SetRaiseHook(ReportRaise);
+        g_instanceOpenFile = ReportOpen;
+        if (StartInstanceRegistry(false) != -1) return 1;
+        (void)!write(claimed[1], "y", 1);
+        for (int i = 0; i < 1000; ++i) {  // the GUI thread, for at most 5 s
+          DeliverInstanceRequests();
+          usleep(5000);
+        }
+        return 0;
+      },
+      ChildProcess::Options{.capture = false});
   close(report[1]);
   char byte;
   ASSERT_EQ(read(claimed[0], &byte, 1), 1);
@@ -309,8 +307,8 @@ TEST_F(Registry, SecondStartsHandOverFilesAndWork) {
   ASSERT_EQ(chdir(before), 0);
   std::free(before);
   SetInstanceFileToOpen("");
-  kill(running, SIGKILL);
-  waitpid(running, nullptr, 0);
+  running.Signal(SIGKILL);
+  running.Wait();
   close(report[0]);
   close(claimed[0]);
   close(claimed[1]);

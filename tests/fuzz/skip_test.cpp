@@ -4,7 +4,6 @@
 // child process of its own, sees the same screen, module blocks, output ring
 // and play state before every event, and records the same sound.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,12 +20,14 @@
 #include "patch/patch.h"
 #include "platform/core/frontend.h"
 #include "tests/fuzz/harness.h"
+#include "tests/support/process.h"
 
 namespace {
 
 constexpr uint64_t kSeed = 20261224;
 constexpr uint64_t kEvents = 3000;
 constexpr size_t kMicSamples = 22050 * 3;
+constexpr int kSessionSeconds = 140;  // both within the test's 300 s
 
 std::vector<uint64_t> g_digests;
 
@@ -89,12 +90,10 @@ Session RunInChild(bool skip, const std::string& mic) {
   const std::string tag = skip ? "skip" : "full";
   const std::string record = Temp(tag + ".wav"), out = Temp(tag + ".digests");
   std::fflush(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) RunSession(skip, mic, record, out);
+  ChildProcess child([&]() -> int { RunSession(skip, mic, record, out); },
+                     ChildProcess::Options{.capture = false});
   Session run;
-  int status = 0;
-  EXPECT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << tag << " session failed";
+  EXPECT_EQ(child.Wait(kSessionSeconds), 0) << tag << " session failed";
   const std::string data = Slurp(out);
   if (data.size() >= 2 * sizeof(uint64_t)) {
     std::memcpy(&run.events, data.data(), sizeof(uint64_t));

@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,9 +30,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/process.h"
 #include "tests/support/testrun.h"
-
-extern char** environ;
 
 namespace {
 
@@ -44,70 +42,24 @@ constexpr double kHeardWithinMs = 50;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-bool Have(const char* tool) {
-  return system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // A child process whose standard output is read as it comes: its lines
 // with their arrival times, or (raw) its bytes with the time of each read.
+// A group of its own: a hung run is killed with everything it started
+// (xvfb-run's X server too), so no one keeps the pipes open.
 class Child {
  public:
-  Child(const std::vector<std::string>& args, bool raw) : raw_(raw) {
-    int out[2], err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, err[0]);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    // A group of its own: a hung run is killed with everything it started
-    // (xvfb-run's X server too), so no one keeps the pipes open.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    if (posix_spawnp(&pid_, argv[0], &actions, &attributes, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    close(err[1]);
-    reader_ = std::thread([this, fd = out[0]] { Read(fd, true); });
-    errReader_ = std::thread([this, fd = err[0]] { Read(fd, false); });
-  }
-  ~Child() {
-    if (pid_ > 0 && !done_) kill(-pid_, SIGKILL);
-    Wait();
-  }
-  pid_t pid() const { return pid_; }
-  void Stop(int signal) {
-    if (pid_ > 0 && !done_) kill(pid_, signal);
-  }
+  Child(const std::vector<std::string>& args, bool raw)
+      : raw_(raw),
+        process_(args, ChildProcess::Options{.ownGroup = true, .onOut = [this](const char* data, size_t n) {
+                                               Take(data, n);
+                                             }}) {}
+  pid_t pid() const { return process_.Pid(); }
+  void Stop(int signal) { process_.Signal(signal); }
   // The exit code; -1 when it did not end in time (it is then killed).
   int Wait(int seconds = 60) {
-    if (pid_ <= 0) return -1;
-    if (!done_) {
-      auto until = Clock::now() + std::chrono::seconds(seconds);
-      int status = 0;
-      while (waitpid(pid_, &status, WNOHANG) == 0) {
-        if (Clock::now() > until) {
-          kill(-pid_, SIGKILL);
-          waitpid(pid_, &status, 0);
-          status = -1;
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      done_ = true;
-      code_ = status == -1 ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    if (reader_.joinable()) reader_.join();
-    if (errReader_.joinable()) errReader_.join();
-    return code_;
+    int code = process_.Wait(seconds);
+    err = process_.Err();
+    return code;
   }
   // False when count lines have not come within 20 s.
   bool WaitForLines(size_t count) {
@@ -125,41 +77,31 @@ class Child {
     std::string text;
   };
   std::vector<Line> lines;  // read after Wait()
-  std::string err;
+  std::string err;          // read after Wait()
   std::vector<int16_t> samples;
   std::vector<std::pair<Clock::time_point, size_t>> arrivals;  // samples held after each read
   std::mutex mutex;
 
  private:
-  void Read(int fd, bool isOut) {
-    std::string pending;
-    char buffer[4096];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
-      auto now = Clock::now();
-      std::lock_guard<std::mutex> lock(mutex);
-      if (!isOut) {
-        err.append(buffer, size_t(n));
-      } else if (raw_) {
-        pending.append(buffer, size_t(n));
-        size_t whole = pending.size() / 2;
-        for (size_t i = 0; i < whole; ++i)
-          samples.push_back(
-              int16_t(uint16_t(uint8_t(pending[2 * i])) | uint16_t(uint8_t(pending[2 * i + 1])) << 8));
-        pending.erase(0, whole * 2);
-        arrivals.push_back({now, samples.size()});
-      } else {
-        pending.append(buffer, size_t(n));
-        for (size_t nl; (nl = pending.find('\n')) != std::string::npos; pending.erase(0, nl + 1))
-          lines.push_back({now, pending.substr(0, nl)});
-      }
+  void Take(const char* data, size_t n) {
+    auto now = Clock::now();
+    std::lock_guard<std::mutex> lock(mutex);
+    pending_.append(data, n);
+    if (raw_) {
+      size_t whole = pending_.size() / 2;
+      for (size_t i = 0; i < whole; ++i)
+        samples.push_back(
+            int16_t(uint16_t(uint8_t(pending_[2 * i])) | uint16_t(uint8_t(pending_[2 * i + 1])) << 8));
+      pending_.erase(0, whole * 2);
+      arrivals.push_back({now, samples.size()});
+    } else {
+      for (size_t nl; (nl = pending_.find('\n')) != std::string::npos; pending_.erase(0, nl + 1))
+        lines.push_back({now, pending_.substr(0, nl)});
     }
-    close(fd);
   }
   bool raw_;
-  pid_t pid_ = -1;
-  bool done_ = false;
-  int code_ = -1;
-  std::thread reader_, errReader_;
+  std::string pending_;
+  ChildProcess process_;  // last: its reader ends before the rest goes
 };
 
 enum class Server { PulseAudio, PipeWire };
@@ -180,12 +122,12 @@ class SoundServer : public testing::TestWithParam<Server> {
     else
       tools.insert(tools.end(), {"pipewire", "wireplumber", "pipewire-pulse", "dbus-daemon"});
     for (const char* tool : tools)
-      if (!Have(tool)) GTEST_SKIP() << "no " << tool;
+      if (!HaveTool(tool)) GTEST_SKIP() << "no " << tool;
     if (running_.empty() || kind_ != GetParam()) {
       StopServer();
       StartServer(GetParam());
     }
-    ASSERT_EQ(system("pactl info >/dev/null 2>&1"), 0) << "the sound server did not start";
+    ASSERT_TRUE(ServerAnswers()) << "the sound server did not start";
     // The X client libraries keep memory until exit on purpose.
     std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
     setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
@@ -221,7 +163,7 @@ class SoundServer : public testing::TestWithParam<Server> {
       running_.push_back(new Child({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
                                     "--use-pid-file=no", "-F", dir_ + "/default.pa", "--log-target=stderr"},
                                    false));
-      WaitUntil("pactl info >/dev/null 2>&1");
+      WaitUntil(ServerAnswers);
       return;
     }
     // PipeWire runs its graph at 22050 Hz, so nothing is resampled; its
@@ -233,20 +175,27 @@ class SoundServer : public testing::TestWithParam<Server> {
     running_.push_back(new Child(
         {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + dir_ + "/bus"},
         false));
-    WaitUntil("test -S " + dir_ + "/bus");
+    WaitUntil([] { return std::filesystem::is_socket(dir_ + "/bus"); });
     running_.push_back(new Child({"pipewire"}, false));
-    WaitUntil("test -S " + dir_ + "/pipewire-0");
+    WaitUntil([] { return std::filesystem::is_socket(dir_ + "/pipewire-0"); });
     running_.push_back(new Child({"wireplumber"}, false));
     running_.push_back(new Child({"pipewire-pulse"}, false));
-    WaitUntil("pactl info >/dev/null 2>&1");
+    WaitUntil(ServerAnswers);
     std::istringstream lines(sinks);
-    for (std::string line; std::getline(lines, line);)
-      if (system(("pactl " + line + " >/dev/null").c_str()) != 0) ADD_FAILURE() << "pactl " << line;
-    WaitUntil("pactl list short sources | grep -q mic.monitor");
+    for (std::string line; std::getline(lines, line);) {
+      std::vector<std::string> command{"pactl"};
+      std::istringstream words(line);
+      for (std::string word; words >> word;) command.push_back(word);
+      if (RunQuietly(command) != 0) ADD_FAILURE() << "pactl " << line;
+    }
+    WaitUntil([] {
+      ChildProcess sources({"pactl", "list", "short", "sources"});
+      return sources.Wait(10) == 0 && sources.Out().find("mic.monitor") != std::string::npos;
+    });
   }
-  static void WaitUntil(const std::string& check) {
-    for (int i = 0; i < 200 && system(check.c_str()) != 0; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  static bool ServerAnswers() { return RunQuietly({"pactl", "info"}, 10) == 0; }
+  static void WaitUntil(const std::function<bool()>& ready) {
+    for (int i = 0; i < 200 && !ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   static void StopServer(int signal = SIGTERM) {
     for (auto it = running_.rbegin(); it != running_.rend(); ++it) {
@@ -571,9 +520,9 @@ TEST_P(SoundServer, ExitIsPromptWhenTheCaptureSourceStalls) {
       "wait 300\ntap 98 307\nwait 700\nstate -\nwait 1000\nstate -\n",
       [](bool on) {
         if (on)
-          ASSERT_EQ(system("pactl suspend-sink mic 1"), 0);
+          ASSERT_EQ(RunQuietly({"pactl", "suspend-sink", "mic", "1"}), 0);
         else
-          EXPECT_EQ(system("pactl suspend-sink mic 0"), 0) << "the source was not resumed";
+          EXPECT_EQ(RunQuietly({"pactl", "suspend-sink", "mic", "0"}), 0) << "the source was not resumed";
       },
       5000, 3000);
 }
