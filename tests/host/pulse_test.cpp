@@ -487,12 +487,10 @@ TEST_P(SoundServer, MicrophoneCarriesTheFedSoundInWholeConsecutiveBlocks) {
 // opens one and Stop closes it again, within the script's pauses.
 TEST_P(SoundServer, AStreamOnlyWhileTheLoopPlays) {
   auto streams = [] {
-    FILE* list = popen("pactl list short sink-inputs 2>/dev/null", "r");
-    if (!list) return -1;
-    int count = 0;
-    for (int c; (c = fgetc(list)) != EOF;) count += c == '\n';
-    pclose(list);
-    return count;
+    ChildProcess list({"pactl", "list", "short", "sink-inputs"});
+    if (list.Wait(10) != 0) return -1;
+    const std::string out = list.Out();
+    return int(std::count(out.begin(), out.end(), '\n'));
   };
   std::unique_ptr<Child> program = StartProgram(
       "wait 1000\nstate -\nwait 2000\ntap 218 36\nwait 500\nstate -\nwait 2000\ntap 218 36\nwait 500\n"
