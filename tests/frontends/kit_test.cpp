@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 #include "frontends/common/frontend_main.h"
@@ -91,18 +91,27 @@ TEST(NamedKeys, ThePageNumbersAndTheScriptNamesMeetInOneTable) {
   std::ifstream in(std::string(ZELVATRO_SOURCE_DIR) + "/frontends/web/page/zelvatro-screen.js");
   ASSERT_TRUE(in);
   std::string page(std::istreambuf_iterator<char>(in), {});
-  std::smatch block;
-  ASSERT_TRUE(std::regex_search(page, block, std::regex("const namedKeys = \\{([^}]*)\\}")));
+  // Read without std::regex, whose inlined code GCC warns about under the sanitizers.
+  const std::string open = "const namedKeys = {";
+  const size_t from = page.find(open), to = page.find('}', from);
+  ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
   const std::map<std::string, std::string> scriptName = {
       {"Enter", "return"},     {"Backspace", "backspace"}, {"Tab", "tab"},
       {"Escape", "escape"},    {"Delete", "delete"},       {"ArrowLeft", "left"},
       {"ArrowRight", "right"}, {"ArrowUp", "up"},          {"ArrowDown", "down"},
   };
-  std::string rest = block[1];
+  std::istringstream entries(page.substr(from + open.size(), to - from - open.size()));
   size_t seen = 0;
-  for (std::smatch m; std::regex_search(rest, m, std::regex("(\\w+): (\\d+)")); rest = m.suffix(), ++seen) {
-    ASSERT_TRUE(scriptName.count(m[1])) << m[1];
-    EXPECT_EQ(NamedKeyCalled(scriptName.at(m[1])), NamedKey(std::stoi(m[2]))) << m[1];
+  for (std::string entry; std::getline(entries, entry, ',');) {
+    std::istringstream words(entry);  // "Name: number", or the space after the last comma
+    std::string name;
+    int number = 0;
+    if (!(words >> name)) continue;
+    ASSERT_TRUE(name.size() > 1 && name.back() == ':' && words >> number) << entry;
+    name.pop_back();
+    ASSERT_TRUE(scriptName.count(name)) << name;
+    EXPECT_EQ(NamedKeyCalled(scriptName.at(name)), NamedKey(number)) << name;
+    ++seen;
   }
   EXPECT_EQ(seen, scriptName.size());
   // The other names of two keys, and what a key makes.
