@@ -41,8 +41,15 @@ window.ZelvatroSound = function (host) {
 
   // Made at the first gesture or once the first frame is on screen, so the
   // program's start does not wait for the sound device.
-  function setUpAudio() {
+  let setUpTimer = 0;
+  function setUpAudio(gesture) {
     if (audio.context || audio.failed || isEnded()) return;
+    clearTimeout(setUpTimer);
+    const ago = leftAgo();
+    if (gesture !== true && ago >= 0 && ago < kAfterLeaveMs) {
+      setUpTimer = setTimeout(setUpAudio, kAfterLeaveMs - ago);
+      return;
+    }
     const Context = window.AudioContext || window.webkitAudioContext;
     if (!Context || !window.AudioWorkletNode) {
       audio.failed = true;
@@ -136,7 +143,7 @@ window.ZelvatroSound = function (host) {
   // Browsers start sound only from a gesture; the gesture itself still
   // reaches the program.
   function startAudio() {
-    setUpAudio();
+    setUpAudio(true);
     for (const context of [audio.context, microphone.context]) resume(context);
     followActivity();
   }
@@ -303,11 +310,34 @@ window.ZelvatroSound = function (host) {
   // a question to the device still open is answered with nothing.
   function close() {
     clearTimeout(idleTimer);
+    clearTimeout(setUpTimer);
     if (microphone.stream) for (const track of microphone.stream.getTracks()) track.stop();
     for (const context of [audio.context, microphone.context])
       if (context) context.close().catch(() => {});
     for (const done of audio.stats.values()) done(null);
     audio.stats.clear();
+  }
+
+  // The browser closes a page's sound device a second or two after the page
+  // has gone (whatever the page asks at pagehide), and Firefox on
+  // PulseAudio, stopping a device while another one starts to play, can
+  // stall every device of the browser for good. So a page that goes away
+  // with a device notes when, and the next page of this tab makes its own
+  // only once the old one is closed, or at once for a gesture.
+  const kLeftKey = 'zelvatro-sound-left';
+  const kAfterLeaveMs = 3000;
+  window.addEventListener('pagehide', () => {
+    try {
+      if (audio.context && audio.context.state !== 'closed') sessionStorage.setItem(kLeftKey, String(Date.now()));
+    } catch { /* no storage: nothing to wait for */ }
+  });
+  function leftAgo() {
+    try {
+      const left = Number(sessionStorage.getItem(kLeftKey));
+      return left ? Date.now() - left : Infinity;
+    } catch {
+      return Infinity;
+    }
   }
 
   // The sound device as it stands: its context's state, rates and latencies
