@@ -10,6 +10,7 @@ import {
   waitForState, windowByText, rectCentre, screenPixels, phone, pagePoint,
   evaluateWithoutGesture, sourceDir, webDir, runNative as runNativeIn,
 } from './harness.mjs';
+import { waitFor } from './engines.mjs';
 
 const kLoop = 5 * 16384;
 const scratch = mkdtempSync(join(tmpdir(), 'zelvatro-web-test-'));
@@ -412,6 +413,40 @@ describe('installed', () => {
       await page.reload();
       await page.evaluate(() => window.zelvatro.ready);
       assert.equal((await state(page)).patch.moduleCount, 6);
+    } finally {
+      await browser.close();
+      await server.stop();
+    }
+  });
+});
+
+describe('a reload', () => {
+  // The old page's device is closed late: the new page makes its own after
+  // that, or at once for a gesture.
+  test('makes the sound device only once the old one is closed, or at once when tapped', async () => {
+    const server = await startServer();
+    const browser = await launchBrowser();
+    const device = (page) => page.evaluate(async () => (await window.zelvatro.audio()).state);
+    try {
+      const page = await openProgram(browser, server.url);
+      await waitFor(async () => (await device(page)) !== 'none', 'the first device');
+      for (const tapped of [false, true]) {
+        const left = Date.now();
+        await page.reload();
+        await page.evaluate(() => window.zelvatro.ready);
+        if (tapped) {
+          await tap(page, 120, 160);
+          await waitFor(async () => (await device(page)) !== 'none', 'the device after the tap');
+          // By the page's own mark of the old page's leaving.
+          const since = await page.evaluate(() => Date.now() - Number(sessionStorage.getItem('zelvatro-sound-left')));
+          assert.ok(since < 3000, `the tap made the device ${since} ms after the old page left`);
+          continue;
+        }
+        assert.equal(await device(page), 'none');
+        await waitFor(async () => (await device(page)) !== 'none', 'the device after the old one closed');
+        assert.ok(Date.now() - left >= 2900, `made ${Date.now() - left} ms after the reload`);
+      }
+      assert.deepEqual(page.errors, []);
     } finally {
       await browser.close();
       await server.stop();
