@@ -422,30 +422,23 @@ describe('installed', () => {
 
 describe('a reload', () => {
   // The old page's device is closed late: the new page makes its own after
-  // that, or at once for a gesture.
-  test('makes the sound device only once the old one is closed, or at once when tapped', async () => {
+  // that, and the program's Play waits for it.
+  test('makes the sound device only once the old one is closed, and Play sounds then', async () => {
     const server = await startServer();
     const browser = await launchBrowser();
-    const device = (page) => page.evaluate(async () => (await window.zelvatro.audio()).state);
+    const device = (page) => page.evaluate(() => window.zelvatro.audio());
     try {
       const page = await openProgram(browser, server.url);
-      await waitFor(async () => (await device(page)) !== 'none', 'the first device');
-      for (const tapped of [false, true]) {
-        const left = Date.now();
-        await page.reload();
-        await page.evaluate(() => window.zelvatro.ready);
-        if (tapped) {
-          await tap(page, 120, 160);
-          await waitFor(async () => (await device(page)) !== 'none', 'the device after the tap');
-          // By the page's own mark of the old page's leaving.
-          const since = await page.evaluate(() => Date.now() - Number(sessionStorage.getItem('zelvatro-sound-left')));
-          assert.ok(since < 3000, `the tap made the device ${since} ms after the old page left`);
-          continue;
-        }
-        assert.equal(await device(page), 'none');
-        await waitFor(async () => (await device(page)) !== 'none', 'the device after the old one closed');
-        assert.ok(Date.now() - left >= 2900, `made ${Date.now() - left} ms after the reload`);
-      }
+      await waitFor(async () => (await device(page)).state !== 'none', 'the first device');
+      const left = Date.now();
+      await page.reload();
+      await page.evaluate(() => window.zelvatro.ready);
+      const s = await state(page);
+      await tap(page, ...rectCentre(windowByText(s, 'Play').rect));
+      await waitForState(page, (t) => t.patch.playing, 'playing');
+      await waitFor(async () => (await device(page)).position > 0, 'the sound after the old device closed');
+      assert.ok(Date.now() - left >= 2900, `sounding ${Date.now() - left} ms after the reload`);
+      await tap(page, ...rectCentre(windowByText(await state(page), 'Stop').rect));
       assert.deepEqual(page.errors, []);
     } finally {
       await browser.close();

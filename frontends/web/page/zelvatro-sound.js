@@ -42,11 +42,12 @@ window.ZelvatroSound = function (host) {
   // Made at the first gesture or once the first frame is on screen, so the
   // program's start does not wait for the sound device.
   let setUpTimer = 0;
-  function setUpAudio(gesture) {
+  function setUpAudio() {
     if (audio.context || audio.failed || isEnded()) return;
     clearTimeout(setUpTimer);
+    setUpTimer = 0;
     const ago = leftAgo();
-    if (gesture !== true && ago >= 0 && ago < kAfterLeaveMs) {
+    if (ago >= 0 && ago < kAfterLeaveMs) {
       setUpTimer = setTimeout(setUpAudio, kAfterLeaveMs - ago);
       return;
     }
@@ -55,6 +56,7 @@ window.ZelvatroSound = function (host) {
       audio.failed = true;
       note(window.isSecureContext ? 'No sound: this browser has no AudioWorklet.'
         : 'No sound: the page must be on https or localhost.');
+      if (microphone.stream) refuseMicrophone('no sound');
       return;
     }
     try {
@@ -64,6 +66,7 @@ window.ZelvatroSound = function (host) {
       audio.context = new Context({ latencyHint: 'interactive' });
     }
     const context = audio.context;
+    if (microphone.stream && !microphone.source && !microphone.context) connectMicrophone();
     audio.askedAt = performance.now();
     context.addEventListener('statechange', () => {
       // A device that takes this long to start (Firefox on PulseAudio often
@@ -143,7 +146,7 @@ window.ZelvatroSound = function (host) {
   // Browsers start sound only from a gesture; the gesture itself still
   // reaches the program.
   function startAudio() {
-    setUpAudio(true);
+    setUpAudio();
     for (const context of [audio.context, microphone.context]) resume(context);
     followActivity();
   }
@@ -262,6 +265,18 @@ window.ZelvatroSound = function (host) {
     note(`No sound input (${reason}); the Microphone records silence.`);
   }
 
+  function connectMicrophone() {
+    try {
+      microphone.source = audio.context.createMediaStreamSource(microphone.stream);
+    } catch {
+      // Some browsers record only at the device's own rate: a second
+      // context at that rate resamples the microphone to 22050 Hz.
+      recordAtDeviceRate(microphone.stream);
+      return;
+    }
+    if (audio.node) microphone.source.connect(audio.node);
+  }
+
   function openMicrophone() {
     microphone.asked = true;
     if (!navigator.mediaDevices || !navigator.mediaDevices.getUserMedia) {
@@ -276,19 +291,9 @@ window.ZelvatroSound = function (host) {
         return;
       }
       microphone.stream = stream;
-      if (!audio.context) {
-        refuseMicrophone('no sound');
-        return;
-      }
-      try {
-        microphone.source = audio.context.createMediaStreamSource(stream);
-      } catch {
-        // Some browsers record only at the device's own rate: a second
-        // context at that rate resamples the microphone to 22050 Hz.
-        recordAtDeviceRate(stream);
-        return;
-      }
-      if (audio.node) microphone.source.connect(audio.node);
+      // A device still to be made takes the microphone when it is.
+      if (audio.context) connectMicrophone();
+      else if (!setUpTimer) refuseMicrophone('no sound');
     }).catch((error) => {
       const reason = error && error.name === 'NotAllowedError' ? 'permission refused'
         : error && (error.name === 'NotFoundError' || error.name === 'OverconstrainedError')
@@ -323,7 +328,8 @@ window.ZelvatroSound = function (host) {
   // PulseAudio, stopping a device while another one starts to play, can
   // stall every device of the browser for good. So a page that goes away
   // with a device notes when, and the next page of this tab makes its own
-  // only once the old one is closed, or at once for a gesture.
+  // only once the old one is closed (what the program plays by then waits
+  // for it, and a microphone is connected to it).
   const kLeftKey = 'zelvatro-sound-left';
   const kAfterLeaveMs = 3000;
   window.addEventListener('pagehide', () => {
