@@ -31,6 +31,7 @@ window.ZelvatroSound = function (host) {
     slowStart: false,       // a start took long: the device is kept running
     askedAt: 0,             // when the device was last made or asked to start
     movedAt: 0,             // when its position last moved on
+    gestured: false,        // a gesture has come (a device made later is started)
     outputLatency: 0,       // seconds, as last read
     sentAt: new Map(),      // hand-over id: {input, sent}
     changes: [],            // {input, sent, heard}: what a change cost, in page milliseconds
@@ -67,6 +68,10 @@ window.ZelvatroSound = function (host) {
     }
     const context = audio.context;
     if (microphone.stream && !microphone.source && !microphone.context) connectMicrophone();
+    // Made after a gesture that came while the old page's device closed:
+    // that gesture's start is owed to it (the page has been used, so the
+    // browser lets it start now).
+    if (audio.gestured) setTimeout(() => resume(context), 0);
     audio.askedAt = performance.now();
     context.addEventListener('statechange', () => {
       // A device that takes this long to start (Firefox on PulseAudio often
@@ -146,6 +151,7 @@ window.ZelvatroSound = function (host) {
   // Browsers start sound only from a gesture; the gesture itself still
   // reaches the program.
   function startAudio() {
+    audio.gestured = true;
     setUpAudio();
     for (const context of [audio.context, microphone.context]) resume(context);
     followActivity();
