@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <sstream>
 #include <vector>
 
 #include "state/shared.h"
@@ -390,26 +389,30 @@ void Apply(const std::vector<ParsedModule>& modules, const std::vector<ParsedLin
 }  // namespace
 
 std::string PatchToText() {
-  std::ostringstream out;
-  out << kHeader << ' ' << kVersion << '\n';
+  // Plain appends: a string stream would bring the locale machinery into
+  // the web build (a fifth of its code) for a few integers.
+  std::string out = std::string(kHeader) + ' ' + std::to_string(kVersion) + '\n';
   for (int32_t i = 0; i < g_moduleCount; i++) {
     const Module& m = g_modules[i];
     const KindInfo* kind = KindOfIcon(m.iconId);
     if (!kind) continue;
-    out << "module " << i << ' ' << kind->name << " x=" << m.rect[kLeft] + kIconHalf
-        << " y=" << m.rect[kTop] + kIconHalf;
+    out += "module " + std::to_string(i) + ' ' + kind->name +
+           " x=" + std::to_string(m.rect[kLeft] + kIconHalf) +
+           " y=" + std::to_string(m.rect[kTop] + kIconHalf);
     for (Param p : kind->params) {
       if (p == kNone) continue;
-      out << ' ' << kParamNames[p] << '=' << Value(p, Field(m, p));
+      out += ' ' + std::string(kParamNames[p]) + '=' + Value(p, Field(m, p));
     }
-    out << '\n';
+    out += '\n';
   }
   for (int32_t j = 0; j < g_moduleCount; j++) {
     const Module& m = g_modules[j];
     for (uint32_t k = 0; k < m.inputCount && k < uint32_t(kMaxSlots); k++)
-      if (m.inputs[k] >= 0) out << "link " << m.inputs[k] << ' ' << j << ' ' << k << '\n';
+      if (m.inputs[k] >= 0)
+        out +=
+            "link " + std::to_string(m.inputs[k]) + ' ' + std::to_string(j) + ' ' + std::to_string(k) + '\n';
   }
-  return out.str();
+  return out;
 }
 
 bool PatchFromText(const std::string& text, const std::string& name, const PatchLimits& limits,

@@ -6,9 +6,10 @@
 const uint32_t* ScreenToPresent(ShownScreen* shown) {
   const uint32_t* pixels = ComposeScreen();
   size_t count = size_t(kScreenWidth) * kScreenHeight;
-  if (shown->pixels.size() != count) {
-    shown->pixels.assign(count, 0);
-    shown->stale = true;
+  if (shown->pixels.size() != count) {  // the first frame: nothing to compare with
+    shown->pixels.assign(pixels, pixels + count);
+    shown->stale = false;
+    return pixels;
   }
   if (!shown->stale && std::equal(pixels, pixels + count, shown->pixels.begin())) return nullptr;
   std::copy(pixels, pixels + count, shown->pixels.begin());

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,8 @@ Point g_lastPress = {-1, -1};
 ShownScreen g_shown;
 // The shown screen as the canvas takes it, bytes R, G, B, 255: made here,
 // where the loop is compiled code from the first frame on, not on the page.
-std::vector<uint32_t> g_rgba;
+// Written whole before each present, so never cleared.
+std::unique_ptr<uint32_t[]> g_rgba;
 int16_t g_input[kMaxInputSamples];
 std::string g_stateText;
 std::string g_patchText;
@@ -91,10 +93,10 @@ void Present() {
   if (!pixels) return;
   size_t count = size_t(kScreenWidth) * kScreenHeight;
   // wasm memory is little-endian: 0xAABBGGRR lies as R, G, B, A.
-  std::transform(pixels, pixels + count, g_rgba.begin(), [](uint32_t p) {
+  std::transform(pixels, pixels + count, g_rgba.get(), [](uint32_t p) {
     return 0xff000000u | (p & 0xffu) << 16 | (p & 0xff00u) | (p >> 16 & 0xffu);
   });
-  PagePresent(g_rgba.data(), int(count));
+  PagePresent(g_rgba.get(), int(count));
 }
 
 // Named keys as the page numbers them (NamedKey); the rest are letters,
@@ -220,7 +222,7 @@ void PatchChanged(const std::string& text) { PagePatchChanged(text.c_str()); }
 
 bool OpenPage(const FrontEndOptions&, std::string*) {
   g_shown = ShownScreen{};
-  g_rgba.assign(size_t(kScreenWidth) * kScreenHeight, 0);
+  g_rgba.reset(new uint32_t[size_t(kScreenWidth) * kScreenHeight]);
   if (const PatchHooks* patches = ProgramPatches()) {
     if (char* link = PageStartLink()) {
       patches->startWithText(link, "link", LinkRefused);

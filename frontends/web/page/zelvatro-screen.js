@@ -13,7 +13,6 @@ window.ZelvatroScreen = function (host) {
 
   const canvas = document.getElementById('screen');
   const context2d = canvas.getContext('2d', { alpha: false });
-  const image = context2d.createImageData(kWidth, kHeight);
 
   // --- Screen -----------------------------------------------------------------
 
@@ -49,8 +48,12 @@ window.ZelvatroScreen = function (host) {
   })();
 
   // rgba: the 240 x 320 pixels as the canvas takes them (bytes R, G, B, A).
+  // The image lies over the pixels where they are, so a frame is not copied
+  // on the way; it is made again when they move (the memory grew).
+  let image = null;
   function present(rgba) {
-    image.data.set(rgba);
+    if (!image || image.data.buffer !== rgba.buffer || image.data.byteOffset !== rgba.byteOffset)
+      image = new ImageData(rgba, kWidth, kHeight);
     context2d.putImageData(image, 0, 0);
   }
 
