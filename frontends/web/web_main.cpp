@@ -186,16 +186,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ZelvatroPatchText() {
 
 namespace {
 
-// The stack below main's frame is marked at the start, so the deepest use
-// shows as the marked bytes that are gone (scripts/measure_web.sh).
-constexpr unsigned char kStackMark = 0xA5;
+// The wasm memory starts zeroed and only the stack writes in its region, so
+// the deepest non-zero byte shows the deepest use (short by the zero bytes
+// at the bottom of the deepest frame, if any). Marking the region instead
+// would write its 256 KB before the first frame.
 char g_memoryText[160];
-
-void MarkStack() {
-  uintptr_t end = emscripten_stack_get_end();
-  uintptr_t below = emscripten_stack_get_current() - 1024;
-  if (below > end) std::memset(reinterpret_cast<void*>(end), kStackMark, below - end);
-}
 
 }  // namespace
 
@@ -205,7 +200,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* ZelvatroMemoryJson() {
   uintptr_t end = emscripten_stack_get_end();
   uintptr_t base = emscripten_stack_get_base();
   const unsigned char* at = reinterpret_cast<const unsigned char*>(end);
-  while (uintptr_t(at) < base && *at == kStackMark) ++at;
+  while (uintptr_t(at) < base && *at == 0) ++at;
   std::snprintf(g_memoryText, sizeof g_memoryText,
                 "{\"memory\":%lu,\"heapEnd\":%lu,\"stackSize\":%lu,\"stackUsed\":%lu}",
                 static_cast<unsigned long>(__builtin_wasm_memory_size(0) * 65536),
@@ -245,7 +240,6 @@ const FrontEnd kWebFrontEnd = {
 
 // The page shows that the program has ended, with a way to start it again.
 int main() {
-  MarkStack();
   char name[] = "zelvatro";
   char* argv[] = {name, nullptr};
   int code = RunFrontEnd(1, argv, kZelvatroProgram, {&kWebFrontEnd});
