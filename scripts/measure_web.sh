@@ -6,7 +6,7 @@
 # PulseAudio in each engine that runs here. Progress goes to standard error.
 #   scripts/measure_web.sh > section.md
 #   ZELVATRO_STORM_SECONDS (20), ZELVATRO_PLAY_SECONDS (10) and
-#   ZELVATRO_STARTS (15 pairs of start-ups) shorten a run;
+#   ZELVATRO_STARTS (31 pairs of start-ups) shorten a run;
 #   ZELVATRO_MEASURE=startup,storm,server picks the parts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -68,3 +68,6 @@ done
 
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error) >&2
 node tests/web/measure.mjs "$work/minimal"
+# What was measured, when, and how loaded the machine was.
+echo
+scripts/measured_program.sh --provenance

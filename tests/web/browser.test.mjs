@@ -6,7 +6,7 @@ import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
-  launchBrowser, openProgram, readPng, readWavSamples, startServer, state, tap, touchDrag,
+  openProgram, readPng, readWavSamples, state, tap, touchDrag, useBrowser, withBrowser,
   waitForState, windowByText, rectCentre, screenPixels, phone, pagePoint,
   evaluateWithoutGesture, sourceDir, webDir, runNative as runNativeIn,
 } from './harness.mjs';
@@ -53,19 +53,12 @@ async function busyShare(page, ms) {
 }
 
 describe('the program in the browser', () => {
-  let server;
-  let browser;
+  const held = useBrowser();
   let page;
 
   before(async () => {
-    server = await startServer();
-    browser = await launchBrowser();
-    page = await openProgram(browser, server.url);
+    page = await openProgram(held.browser, held.server.url);
     console.log(`first frame after ${page.firstFrameMs} ms`);
-  });
-  after(async () => {
-    await browser?.close();
-    await server?.stop();
   });
 
   test('the first frame is the native start screen, scaled by a whole number and centred', async () => {
@@ -161,7 +154,7 @@ describe('the program in the browser', () => {
     const play = rectCentre(windowByText(s, 'Play').rect);
     await tap(page, ...play);
     await waitForState(page, (t) => t.patch.playing, 'playing');
-    const other = await browser.newPage();
+    const other = await held.browser.newPage();
     await other.bringToFront();
     assert.equal(await page.evaluate(() => document.hidden), true);
     const drawn = await page.evaluate(() => window.presents);
@@ -265,9 +258,7 @@ describe('the program in the browser', () => {
 
 describe('without a sound gesture or a microphone permission', () => {
   test('the first tap starts the sound and still reaches the program; a refused microphone records silence', async () => {
-    const server = await startServer();
-    const browser = await launchBrowser({ autoplay: false, fakeUi: false });
-    try {
+    await withBrowser({ autoplay: false, fakeUi: false }, async ({ server, browser }) => {
       const page = await openProgram(browser, server.url, phone);
       const cdp = await browser.target().createCDPSession();
       await cdp.send('Browser.setPermission', {
@@ -295,10 +286,7 @@ describe('without a sound gesture or a microphone permission', () => {
       s = await state(page);
       assert.equal(s.modal, null);
       assert.equal(s.audio.inputRecording, true);
-    } finally {
-      await browser.close();
-      await server.stop();
-    }
+    });
   });
 });
 
@@ -308,9 +296,7 @@ describe('when the sound device fails', () => {
     'await new Promise((r) => setTimeout(r, 20)); return (await window.zelvatro.audio()).state; })()';
 
   test('an end while the device rests or starts leaves no promise rejected unhandled', async () => {
-    const server = await startServer();
-    const browser = await launchBrowser({ autoplay: false });
-    try {
+    await withBrowser({ autoplay: false }, async ({ server, browser }) => {
       for (const when of ['at once', 'after Play']) {
         const page = await openProgram(browser, server.url, phone);
         assert.equal(await evaluateWithoutGesture(page, deviceMade), 'suspended');
@@ -330,16 +316,11 @@ describe('when the sound device fails', () => {
         assert.deepEqual(page.errors, [], when);
         await page.close();
       }
-    } finally {
-      await browser.close();
-      await server.stop();
-    }
+    });
   });
 
   test('a device that never starts is said so on the page', async () => {
-    const server = await startServer();
-    const browser = await launchBrowser({ autoplay: false });
-    try {
+    await withBrowser({ autoplay: false }, async ({ server, browser }) => {
       // As in a browser without a usable sound device: the resume never settles.
       const page = await openProgram(browser, server.url, phone, {
         init: () => { AudioContext.prototype.resume = () => new Promise(() => {}); },
@@ -353,18 +334,13 @@ describe('when the sound device fails', () => {
       assert.equal(await page.$eval('#note', (n) => n.textContent),
         'No sound output (the sound device does not start); the program plays silently.');
       assert.deepEqual(page.errors, []);
-    } finally {
-      await browser.close();
-      await server.stop();
-    }
+    });
   });
 });
 
 describe('a sound device slow to start', () => {
   test('is kept running while idle, so the next Play does not wait for it', async () => {
-    const server = await startServer();
-    const browser = await launchBrowser();
-    try {
+    await withBrowser({}, async ({ server, browser }) => {
       // As Firefox on PulseAudio often is: a resume takes about 2 s.
       const page = await openProgram(browser, server.url, phone, {
         init: () => {
@@ -387,18 +363,13 @@ describe('a sound device slow to start', () => {
       await sleep(2600);
       assert.equal((await page.evaluate(() => window.zelvatro.audio())).state, 'running');
       assert.deepEqual(page.errors, []);
-    } finally {
-      await browser.close();
-      await server.stop();
-    }
+    });
   });
 });
 
 describe('installed', () => {
   test('the page is installable, and the service worker starts it with the server gone', async () => {
-    const server = await startServer();
-    const browser = await launchBrowser();
-    try {
+    await withBrowser({}, async ({ server, browser }) => {
       const page = await openProgram(browser, server.url);
       await page.evaluate(async () => {
         await navigator.serviceWorker.ready;
@@ -413,10 +384,7 @@ describe('installed', () => {
       await page.reload();
       await page.evaluate(() => window.zelvatro.ready);
       assert.equal((await state(page)).patch.moduleCount, 6);
-    } finally {
-      await browser.close();
-      await server.stop();
-    }
+    });
   });
 });
 
@@ -424,10 +392,8 @@ describe('a reload', () => {
   // The old page's device is closed late: the new page makes its own after
   // that, and the program's Play waits for it.
   test('makes the sound device only once the old one is closed, and Play sounds then', async () => {
-    const server = await startServer();
-    const browser = await launchBrowser();
     const device = (page) => page.evaluate(() => window.zelvatro.audio());
-    try {
+    await withBrowser({}, async ({ server, browser }) => {
       const page = await openProgram(browser, server.url);
       await waitFor(async () => (await device(page)).state !== 'none', 'the first device');
       const left = Date.now();
@@ -440,10 +406,7 @@ describe('a reload', () => {
       assert.ok(Date.now() - left >= 2900, `sounding ${Date.now() - left} ms after the reload`);
       await tap(page, ...rectCentre(windowByText(await state(page), 'Stop').rect));
       assert.deepEqual(page.errors, []);
-    } finally {
-      await browser.close();
-      await server.stop();
-    }
+    });
   });
 });
 
@@ -451,9 +414,7 @@ describe('the page around the screen', () => {
   test('at a real 2.625 device-pixel ratio the screen sits on whole device pixels, centred and exact', async () => {
     // A real device scale factor (DevTools' emulated one blends edges at
     // fractional positions), so the screenshot is what a phone shows.
-    const server = await startServer();
-    const browser = await launchBrowser({ args: ['--force-device-scale-factor=2.625'], defaultViewport: null });
-    try {
+    await withBrowser({ args: ['--force-device-scale-factor=2.625'], defaultViewport: null }, async ({ server, browser }) => {
       runNative(`screenshot ${join(scratch, 'start.png')}\n`);
       const expected = readPng(join(scratch, 'start.png'));
       const page = (await browser.pages())[0] || await browser.newPage();
@@ -493,16 +454,11 @@ describe('the page around the screen', () => {
         assert.equal(differ, null, `device pixel ${differ} differs, ${what}`);
       }
       await cdp.detach();
-    } finally {
-      await browser.close();
-      await server.stop();
-    }
+    });
   });
 
   test("the safe-area insets of an iPhone-like phone keep the screen and the note line clear (env() through Chromium's override)", async () => {
-    const server = await startServer();
-    const browser = await launchBrowser();
-    try {
+    await withBrowser({}, async ({ server, browser }) => {
       for (const [width, height, insets] of [[393, 852, { top: 59, bottom: 34, left: 0, right: 0 }],
         [932, 430, { top: 0, bottom: 21, left: 59, right: 59 }]]) {
         const page = await openProgram(browser, server.url, { width, height, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
@@ -532,31 +488,21 @@ describe('the page around the screen', () => {
         await cdp.detach();
         await page.close();
       }
-    } finally {
-      await browser.close();
-      await server.stop();
-    }
+    });
   });
 
   test('with a keyboard and mouse the page says how to end: Control > Exit (Ctrl+Q is Firefox\'s own)', async () => {
-    const server = await startServer();
-    const browser = await launchBrowser();
-    try {
+    await withBrowser({}, async ({ server, browser }) => {
       const page = await openProgram(browser, server.url, { width: 1280, height: 800, deviceScaleFactor: 1 });
       const hint = await page.$eval('#hint', (e) => ({ text: e.textContent, shown: e.getBoundingClientRect().height > 0 }));
       assert.equal(hint.shown, true);
       assert.match(hint.text, /Control > Exit/);
       assert.ok(readFileSync(join(sourceDir, 'README.md'), 'utf8').includes('Control > Exit'), 'the README does not say it');
-    } finally {
-      await browser.close();
-      await server.stop();
-    }
+    });
   });
 
   test('a first visit downloads each file once, gzipped, and the service worker takes what the page has', async () => {
-    const server = await startServer(webDir, { log: true });
-    const browser = await launchBrowser();
-    try {
+    await withBrowser({}, async ({ server, browser }) => {
       const page = await openProgram(browser, server.url);
       const before = server.log.filter((r) => r.status === 200).reduce((n, r) => n + r.bytes, 0);
       await page.evaluate(async () => {
@@ -587,9 +533,6 @@ describe('the page around the screen', () => {
       await slow.evaluate(() => window.zelvatro.ready);
       console.log(`first frame after ${Date.now() - started} ms at 400 kbit/s`);
       await cdp.detach();
-    } finally {
-      await browser.close();
-      await server.stop();
-    }
+    }, { log: true });
   });
 });

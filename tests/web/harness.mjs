@@ -7,6 +7,7 @@ import { inflateSync } from 'node:zlib';
 import { tmpdir } from 'node:os';
 import { join, dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { after, before } from 'node:test';
 import puppeteer from 'puppeteer-core';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -100,6 +101,35 @@ export async function launchBrowser({ fakeUi = true, autoplay = true, env = {}, 
     rmSync(profile, { recursive: true, force: true });
   };
   return browser;
+}
+
+// One server and one browser for every test of the describe block it is
+// called in: the returned object holds them once its tests run.
+export function useBrowser(options = {}) {
+  const held = {};
+  before(async () => {
+    held.server = await startServer();
+    held.browser = await launchBrowser(options);
+  });
+  after(async () => {
+    await held.browser?.close();
+    await held.server?.stop();
+  });
+  return held;
+}
+
+// A server (serverOptions as startServer's) and a browser (options as
+// launchBrowser's) for run({ server, browser }), closed whatever it does.
+export async function withBrowser(options, run, serverOptions = {}) {
+  const server = await startServer(webDir, serverOptions);
+  let browser;
+  try {
+    browser = await launchBrowser(options);
+    return await run({ server, browser });
+  } finally {
+    await browser?.close();
+    await server.stop();
+  }
 }
 
 export const phone = { width: 390, height: 844, deviceScaleFactor: 2, isMobile: true, hasTouch: true };

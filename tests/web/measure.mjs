@@ -5,19 +5,20 @@
 //   node tests/web/measure.mjs MINIMAL_DIR   (after scripts/web.sh)
 // ZELVATRO_MEASURE=startup,storm,server picks the parts.
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir, cpus, loadavg } from 'node:os';
 import { join } from 'node:path';
 import puppeteer from 'puppeteer-core';
 import {
-  launchBrowser, openProgram, rectCentre, startServer, state, waitForState, windowByText,
+  launchBrowser, openProgram, rectCentre, startServer, state, waitForState, webDir, windowByText,
 } from './harness.mjs';
 import { fillPatch, playOscillator, storm } from './storm.mjs';
 
 const minimalDir = process.argv[2];
 const stormSeconds = Number(process.env.ZELVATRO_STORM_SECONDS || 20);
 const playSeconds = Number(process.env.ZELVATRO_PLAY_SECONDS || 10);
-const kStarts = Number(process.env.ZELVATRO_STARTS || 15);
+// Enough pairs that the medians hold still on a shared machine.
+const kStarts = Number(process.env.ZELVATRO_STARTS || 31);
 const kTracedStarts = 5;
 const kProgramReady = 'window.zelvatro && window.zelvatro.readyAt';
 const kMinimalReady = 'window.minimalReadyAt';
@@ -164,6 +165,11 @@ async function measureStartUp() {
           `${m('layout')} | ${m('at')} |`);
       }
     }
+    say();
+    const size = (file) => statSync(join(webDir, file)).size;
+    say(`The program's code is ${size('zelvatro.wasm')} bytes (${size('zelvatro.wasm.gz')} gzipped), the page's script ` +
+      `${size('zelvatro.js')} bytes (${size('zelvatro.js.gz')} gzipped); the minimal page's ` +
+      `${statSync(join(minimalDir, 'minimal.wasm')).size} and ${statSync(join(minimalDir, 'minimal.js')).size} bytes.`);
     say();
     say('The page\'s script is one file; the program\'s code is fetched and compiled from the page\'s head beside it.');
     say('The sound device, the buttons below the screen, the hint line\'s text and the phone keyboard\'s field');

@@ -1,13 +1,13 @@
 // The patch on the page: the address keeps it across a reload, a refused
 // link gives the default patch and says why, the controls below the screen
 // undo, redo, save and open, and never cover it.
-import { after, before, describe, test } from 'node:test';
+import { after, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import {
-  launchBrowser, openProgram, rectCentre, startServer, state, tap, touchDrag, waitForState, phone,
+  openProgram, rectCentre, state, tap, touchDrag, useBrowser, waitForState, phone,
 } from './harness.mjs';
 
 const kAddOscillator = 108;
@@ -47,19 +47,10 @@ function fullPatch() {
 }
 
 describe('the patch in the address', () => {
-  let server;
-  let browser;
-  before(async () => {
-    server = await startServer();
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    if (browser) await browser.close();
-    if (server) await server.stop();
-  });
+  const held = useBrowser();
 
   test('edits are kept in the address without history entries; a reload opens the same patch', async () => {
-    const page = await openProgram(browser, server.url);
+    const page = await openProgram(held.browser, held.server.url);
     const start = await state(page);
     assert.equal(await page.evaluate(() => location.hash), '');
     const entries = await page.evaluate(() => history.length);
@@ -84,10 +75,10 @@ describe('the patch in the address', () => {
   });
 
   test('a refused link opens the default patch and the line says why', async () => {
-    const plain = await openProgram(browser, server.url);
+    const plain = await openProgram(held.browser, held.server.url);
     const defaults = await state(plain);
     await plain.close();
-    const page = await openProgram(browser, `${server.url}#p=1_S999.100.1`);
+    const page = await openProgram(held.browser, `${held.server.url}#p=1_S999.100.1`);
     assert.equal(table(await state(page)), table(defaults));
     const note = await page.evaluate(() => document.getElementById('note').textContent);
     assert.equal(note, "The link's patch was not opened (link:2: x 999 is outside 8..232, where the diagram " +
@@ -96,12 +87,12 @@ describe('the patch in the address', () => {
   });
 
   test('a full patch round-trips through a link of a few hundred characters', async () => {
-    const page = await openProgram(browser, server.url);
+    const page = await openProgram(held.browser, held.server.url);
     const text = fullPatch();
     const code = await page.evaluate((t) => window.ZelvatroPatch.encode(t), text);
     assert.equal(await page.evaluate((c) => window.ZelvatroPatch.decode(c), code), text);
     await page.goto('about:blank');
-    await page.goto(`${server.url}#p=${code}`);
+    await page.goto(`${held.server.url}#p=${code}`);
     await page.evaluate(() => window.zelvatro.ready);
     const s = await state(page);
     assert.equal(await page.evaluate(() => document.getElementById('note').textContent), '');
@@ -117,19 +108,10 @@ describe('the patch in the address', () => {
 });
 
 describe('the controls below the screen', () => {
-  let server;
-  let browser;
-  before(async () => {
-    server = await startServer();
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    if (browser) await browser.close();
-    if (server) await server.stop();
-  });
+  const held = useBrowser();
 
   test('they lie below the screen inside the page, and Undo and Redo walk the steps', async () => {
-    const page = await openProgram(browser, server.url, phone);
+    const page = await openProgram(held.browser, held.server.url, phone);
     const boxes = await page.evaluate(() => {
       const r = (e) => { const b = e.getBoundingClientRect(); return [b.left, b.top, b.right, b.bottom]; };
       return { screen: r(document.getElementById('screen')),
@@ -152,7 +134,7 @@ describe('the controls below the screen', () => {
   });
 
   test('Open takes a file; a refused one shows the Error box and changes nothing', async () => {
-    const page = await openProgram(browser, server.url);
+    const page = await openProgram(held.browser, held.server.url);
     const good = join(scratch, 'good.zvp');
     const bad = join(scratch, 'bad.zvp');
     writeFileSync(good, 'zelvatro-patch 1\nmodule 0 Speaker x=200 y=50 zoom=8\nmodule 1 Noise x=30 y=30\nlink 1 0 0\n');

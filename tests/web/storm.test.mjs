@@ -4,29 +4,20 @@
 // device counts every silent frame and when it fell; at full speed a move is
 // heard within 50 ms (95th percentile) plus the sound card's own buffer (the
 // context's output latency, as for the window front end).
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, openProgram, startServer } from './harness.mjs';
+import { openProgram, useBrowser } from './harness.mjs';
 import { fillPatch, playOscillator, storm } from './storm.mjs';
 
 const seconds = Number(process.env.ZELVATRO_STORM_SECONDS || 10);
 const cheapPhone = { width: 360, height: 640, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 
 describe('a slider storm on a slow phone', () => {
-  let server;
-  let browser;
-  before(async () => {
-    server = await startServer();
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    await browser?.close();
-    await server?.stop();
-  });
+  const held = useBrowser();
 
   for (const modules of [6, 20]) {
     test(`${modules} modules: no silent frame at 6x throttling, and a move heard within 50 ms at 1x`, async () => {
-      const page = await openProgram(browser, server.url, cheapPhone);
+      const page = await openProgram(held.browser, held.server.url, cheapPhone);
       try {
         await fillPatch(page, modules);
         const slider = await playOscillator(page);
