@@ -388,6 +388,29 @@ describe('installed', () => {
   });
 });
 
+describe('when the program\'s memory grows', () => {
+  // The canvas shows the program's pixels where they lie in its memory, and
+  // a grown memory is a new buffer.
+  test('the screen still shows each change, as the native program draws it', async () => {
+    await withBrowser({}, async ({ server, browser }) => {
+      const page = await openProgram(browser, server.url, phone);
+      const before = (await page.evaluate(() => window.zelvatro.memory())).memory;
+      await page.evaluate(() => Module._free(Module._malloc(24 << 20)));
+      assert.ok((await page.evaluate(() => window.zelvatro.memory())).memory > before, 'the memory grew');
+      const [x, y] = moduleCentre(await state(page), 1);
+      await tap(page, x, y);
+      await waitForState(page, (t) => t.patch.selected === 1, 'the tapped module selected');
+      runNative(`tap ${x} ${y}\nscreenshot ${join(scratch, 'grown.png')}\n`);
+      const expected = readPng(join(scratch, 'grown.png'));
+      await page.waitForFunction(() => new Promise((r) => requestAnimationFrame(() => r(true))));
+      const shown = await screenPixels(page);
+      const differ = shown.findIndex((p, i) => p !== expected[i]);
+      assert.equal(differ, -1, `pixel (${differ % 240}, ${Math.floor(differ / 240)}) differs`);
+      assert.deepEqual(page.errors, []);
+    });
+  });
+});
+
 describe('a reload', () => {
   // The old page's device is closed late: the new page makes its own after
   // that, and the program's Play waits for it.
