@@ -6,13 +6,11 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "frontends/common/frontend_main.h"
 #include "frontends/common/keys.h"

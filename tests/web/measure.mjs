@@ -166,10 +166,10 @@ async function measureStartUp() {
       }
     }
     say();
-    const size = (file) => statSync(join(webDir, file)).size;
-    say(`The program's code is ${size('zelvatro.wasm')} bytes (${size('zelvatro.wasm.gz')} gzipped), the page's script ` +
-      `${size('zelvatro.js')} bytes (${size('zelvatro.js.gz')} gzipped); the minimal page's ` +
-      `${statSync(join(minimalDir, 'minimal.wasm')).size} and ${statSync(join(minimalDir, 'minimal.js')).size} bytes.`);
+    const size = (dir, file) => statSync(join(dir, file)).size;
+    say(`The program's code is ${size(webDir, 'zelvatro.wasm')} bytes (${size(webDir, 'zelvatro.wasm.gz')} gzipped), ` +
+      `the page's script ${size(webDir, 'zelvatro.js')} bytes (${size(webDir, 'zelvatro.js.gz')} gzipped); the minimal ` +
+      `page's ${size(minimalDir, 'minimal.wasm')} and ${size(minimalDir, 'minimal.js')} bytes.`);
     say();
     say('The page\'s script is one file; the program\'s code is fetched and compiled from the page\'s head beside it.');
     say('The sound device, the buttons below the screen, the hint line\'s text and the phone keyboard\'s field');
