@@ -373,11 +373,21 @@ for (const engine of engines) {
       // On a real server the device keeps pace: under 1% of the samples
       // lost (WebKitGTK once played about a third of them), no silent frame.
       const pace = await page.evaluate(async () => {
-        const first = await window.zelvatro.audio();
-        const t0 = performance.now();
+        // Read where the position steps on: an engine that renders in bursts
+        // (WebKitGTK, about 40 ms) would otherwise be off by up to a burst
+        // at each end of the 3 s.
+        const stepped = async () => {
+          const from = (await window.zelvatro.audio()).position;
+          const until = performance.now() + 1000;
+          for (;;) {
+            const now = await window.zelvatro.audio();
+            if (now.position !== from || performance.now() > until) return { ...now, at: performance.now() };
+          }
+        };
+        const first = await stepped();
         await new Promise((r) => setTimeout(r, 3000));
-        const last = await window.zelvatro.audio();
-        return { played: (last.position - first.position) / ((performance.now() - t0) / 1000 * 22050),
+        const last = await stepped();
+        return { played: (last.position - first.position) / ((last.at - first.at) / 1000 * 22050),
           silent: last.silentFrames };
       });
       assert.ok(pace.played >= 0.99, `${(100 * pace.played).toFixed(1)}% of the samples played`);
